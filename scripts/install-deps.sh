@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Quillane needs to build, run and test.
+# Idempotent: does nothing (and never touches the network) when all are present.
+#   scripts/install-deps.sh          everything (app, tests, benchmarks)
+#   scripts/install-deps.sh --core   only what the GUI-free build needs
+set -euo pipefail
+
+core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
+      uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3)
+gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libgl-dev xvfb xauth)
+
+want=("${core[@]}")
+if [ "${1:-}" != "--core" ]; then
+  want+=("${gui[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the full
+# build (with the desktop app, tests run offscreen) and the GUI-free build.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+bash "$here/scripts/build.sh" "$here/build/test-core" -DQUILLANE_GUI=OFF -DQUILLANE_BENCH=OFF
+(cd "$here/build/test-core" && ctest --output-on-failure)
+
+bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON
+(cd "$here/build/test-full" && ctest --output-on-failure)
+
+# The real app must start and quit on its own without a display.
+if [ -x "$here/build/test-full/quillane" ]; then
+  QUILLANE_SMOKE_QUIT_MS=1500 timeout 60 "$here/build/test-full/quillane"
+  echo "app smoke start: ok"
+fi

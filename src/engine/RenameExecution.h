@@ -1,0 +1,35 @@
+// Renames the entries that have proposals, first row to last, in place.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/FileSystem.h"
+#include "engine/TargetEntry.h"
+
+namespace RenameExecution {
+
+enum class Outcome {
+  NoProposal,   // nothing to do
+  NoReference,  // the entry has no file reference
+  Vanished,     // the item is gone
+  Exists,       // another item holds the new name
+  Refused,      // the file system refused (see error)
+  Renamed,
+};
+
+struct EntryOutcome {
+  Outcome outcome = Outcome::NoProposal;
+  FileSys::Error error = FileSys::Error::None;
+};
+
+// Renames every entry with a proposal. A renamed entry gets its new current
+// name, path and an empty proposal; any other entry is left exactly as it was.
+// `uuid` makes the temporary-name prefix (default: a fresh random UUID).
+// The caller runs the simulation afterwards.
+std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSystem& fs,
+                              const std::function<std::string()>& uuid = {});
+
+}  // namespace RenameExecution

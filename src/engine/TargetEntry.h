@@ -1,0 +1,16 @@
+// One row of the target list as the engine sees it.
+#pragma once
+
+#include <string>
+
+struct TargetEntry {
+  // The file reference: the item's on-disk path bytes (parent folder + "/" +
+  // name). Empty means the entry has no reference. Never rebuilt from a
+  // displayed or decoded name.
+  std::string path;
+  // The current name, bytes as on disk (may be invalid UTF-8 on Linux).
+  std::string currentName;
+  // "" means no rename.
+  std::string proposedName;
+  bool enabled = true;
+};
