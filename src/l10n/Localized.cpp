@@ -1,21 +1,278 @@
 #include "l10n/Localized.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 namespace L10n {
 namespace {
+
+struct Entry {
+  std::string_view key;
+  std::string_view text;
+};
+
+// English: the development language and the fallback for every key.
+constexpr Entry kEnglish[] = {
+    {"Localized.kRename", "Rename"},
+    {"Localized.ck1", "Remove \u2013 Control Characters"},  // en dash
+    {"Localized.ck2", "Remove - Beginning and Ending Spaces"},
+    {"Localized.ck3", "Remove - Noncomposable Combining Characters"},
+    {"Localized.ck4", "Remove - Characters with Zero Width"},
+    {"Localized.ck5", "Remove - Emoji Modifiers"},
+    {"Localized.ck6", "Remove - Regional Indicator Symbols"},
+    {"Localized.ck7", "Replace - Garbled Shift-JIS External Characters"},
+    {"Localized.ck8", "Replace - Windows Invalid Characters"},
+    {"Localized.ck9", "Replace - Private Use Area (PUA)"},
+    {"Localized.ck10", "Convert - Unicode Normalization (NFKC)"},
+    {"Localized.ck12", "Convert - Extensions to Lower Case"},
+    {"Localized.ck11", "Convert - CJK Compatibility Ideographs"},
+    {"Localized.Current_Name", "Current Name"},
+    {"Localized.Rename_To", "Rename To"},
+    {"Localized.ck13", "Resolve - Undesirable CJK Characters"},
+    {"Localized.ck14", "Replace - Number Symbols to Numbers"},
+    {"Localized.ck15", "Replace  - Characters outside BMP"},                    // two spaces
+    {"Localized.ck16", "Replace  - Full-width alphanumeric characters, etc."},  // two spaces
+    {"Localized.ck17", "Replace - Non Shift-JIS Characters"},
+    {"Localized.kReload", "Reload"},
+    {"Localized.Reset_Sidebar", "Reset Sidebar"},
+    {"Localized.Turn_Off_All_Targets", "Turn Off All in List"},
+    {"Localized.ck18", "Replace - Non ASCII Characters"},
+    {"Localized.ck19", "Replace - Spaces"},
+    {"Localized.Turn_On_All_Targets", "Turn On All in List"},
+    {"Localized.Change_Log", "Change Log"},
+    {"Localized.Turn_Off_All_Sidebar", "Turn Off All in Sidebar"},
+    {"Localized.Adjust_Position", "Adjust Position"},
+    {"Localized.Show_Sidebar_Descriptions", "Show Sidebar Descriptions"},
+    {"Localized.Dont_Show_Sidebar_Descriptions", "Don\u2019t Show Sidebar Descriptions"},
+    {"Localized.ck20", "Remove - Spaces and hyphens before the extension"},
+    {"LocalizedMenu.kDelete", "Delete"},
+    {"LocalizedMenu.kCut", "Cut"},
+    {"LocalizedMenu.kFile", "File"},
+    {"LocalizedMenu.kEdit", "Edit"},
+    {"LocalizedMenu.kCopy", "Copy"},
+    {"LocalizedMenu.kPaste", "Paste"},
+    {"LocalizedMenu.kHelp", "Help"},
+    {"LocalizedMenu.kSelectAll", "Select All"},
+    {"LocalizedMenu.kFileClose", "Close"},
+    {"LocalizedMenu.kWindow", "Window"},
+    {"LocalizedMenu.kMinimize", "Minimize"},
+    {"LocalizedMenu.kZoom", "Zoom"},
+    {"LocalizedMenu.kBringAllToFront", "Bring All to Front"},
+    {"LocalizedMenu.kLang", "en"},
+    {"LocalizedMenu.kFind", "Find..."},
+    {"LocalizedMenu.kShowInFinder", "Show In Finder"},
+    {"RegExBuiltin.kAlert_Metacharacters", "Metacharacters ^ $ \\b cannot be used alone."},
+};
+
+// Japanese, worded like the menus and labels of Japanese macOS.
+constexpr Entry kJapanese[] = {
+    {"Localized.kRename", "名前を変更"},
+    {"Localized.ck1", "削除 - 制御文字"},
+    {"Localized.ck2", "削除 - 先頭と末尾のスペース"},
+    {"Localized.ck3", "削除 - 合成できない結合文字"},
+    {"Localized.ck4", "削除 - 幅のない文字"},
+    {"Localized.ck5", "削除 - 絵文字の修飾子"},
+    {"Localized.ck6", "削除 - 地域指示記号"},
+    {"Localized.ck7", "置換 - 文字化けしたShift-JIS外字"},
+    {"Localized.ck8", "置換 - Windowsで使用できない文字"},
+    {"Localized.ck9", "置換 - 私用領域（PUA）"},
+    {"Localized.ck10", "変換 - Unicode正規化（NFKC）"},
+    {"Localized.ck12", "変換 - 拡張子を小文字に"},
+    {"Localized.ck11", "変換 - CJK互換漢字"},
+    {"Localized.Current_Name", "現在の名前"},
+    {"Localized.Rename_To", "変更後の名前"},
+    {"Localized.ck13", "解消 - 望ましくないCJK文字"},
+    {"Localized.ck14", "置換 - 数字記号を数字に"},
+    {"Localized.ck15", "置換 - BMP外の文字"},
+    {"Localized.ck16", "置換 - 全角英数字など"},
+    {"Localized.ck17", "置換 - Shift-JISにない文字"},
+    {"Localized.kReload", "再読み込み"},
+    {"Localized.Reset_Sidebar", "サイドバーをリセット"},
+    {"Localized.Turn_Off_All_Targets", "リストをすべてオフ"},
+    {"Localized.ck18", "置換 - ASCII以外の文字"},
+    {"Localized.ck19", "置換 - スペース"},
+    {"Localized.Turn_On_All_Targets", "リストをすべてオン"},
+    {"Localized.Change_Log", "変更履歴"},
+    {"Localized.Turn_Off_All_Sidebar", "サイドバーをすべてオフ"},
+    {"Localized.Adjust_Position", "位置を調整"},
+    {"Localized.Show_Sidebar_Descriptions", "サイドバーの説明を表示"},
+    {"Localized.Dont_Show_Sidebar_Descriptions", "サイドバーの説明を非表示"},
+    {"Localized.ck20", "削除 - 拡張子の前のスペースとハイフン"},
+    {"LocalizedMenu.kDelete", "削除"},
+    {"LocalizedMenu.kCut", "カット"},
+    {"LocalizedMenu.kFile", "ファイル"},
+    {"LocalizedMenu.kEdit", "編集"},
+    {"LocalizedMenu.kCopy", "コピー"},
+    {"LocalizedMenu.kPaste", "ペースト"},
+    {"LocalizedMenu.kHelp", "ヘルプ"},
+    {"LocalizedMenu.kSelectAll", "すべてを選択"},
+    {"LocalizedMenu.kFileClose", "閉じる"},
+    {"LocalizedMenu.kWindow", "ウインドウ"},
+    {"LocalizedMenu.kMinimize", "しまう"},
+    {"LocalizedMenu.kZoom", "拡大／縮小"},
+    {"LocalizedMenu.kBringAllToFront", "すべてを手前に移動"},
+    {"LocalizedMenu.kLang", "ja"},
+    {"LocalizedMenu.kFind", "検索..."},
+    {"LocalizedMenu.kShowInFinder", "Finderに表示"},
+    {"RegExBuiltin.kAlert_Metacharacters", "メタ文字 ^ $ \\b は単独では使用できません。"},
+};
+
 std::string& Active() {
   static std::string active = "en";
   return active;
 }
+
+// "ja_JP.UTF-8", "ja-JP", "JA" -> "ja"; the language part only, lower case.
+std::string LanguagePart(std::string_view code) {
+  const std::size_t end = code.find_first_of("_-.@");
+  std::string part(code.substr(0, end));
+  std::transform(part.begin(), part.end(), part.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return part;
+}
+
+bool IsJapanese(std::string_view lang) {
+  if (lang.empty()) return Active() == "ja";
+  return LanguagePart(lang) == "ja";
+}
+
+template <std::size_t N>
+const Entry* Find(const Entry (&table)[N], std::string_view key) {
+  const bool fullKey = key.find('.') != std::string_view::npos;
+  for (const Entry& e : table) {
+    if (fullKey ? e.key == key : e.key.substr(e.key.find('.') + 1) == key) return &e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-const std::string& ActiveLanguage() { return Active(); }
-void SetActiveLanguage(std::string_view code) { Active() = (code == "ja") ? "ja" : "en"; }
+const std::string& ActiveLanguage() {
+  return Active();
+}
+void SetActiveLanguage(std::string_view code) {
+  Active() = IsJapanese(code.empty() ? "en" : code) ? "ja" : "en";
+}
+
+std::string ChooseLanguage(const std::vector<std::string>& preferred) {
+  for (const std::string& code : preferred) {
+    const std::string part = LanguagePart(code);
+    if (part == "en" || part == "ja") return part;
+  }
+  return "en";
+}
+
+std::vector<std::string> PreferredFromEnvironment() {
+  std::vector<std::string> result;
+  if (const char* language = std::getenv("LANGUAGE")) {
+    std::string_view list(language);
+    while (!list.empty()) {
+      const std::size_t colon = list.find(':');
+      std::string_view item = list.substr(0, colon);
+      if (!item.empty()) result.emplace_back(item);
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  }
+  // Only the locale that actually governs messages counts: LC_ALL overrides
+  // LC_MESSAGES, which overrides LANG.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      result.emplace_back(value);
+      break;
+    }
+  }
+  return result;
+}
+
+std::string Text(std::string_view key, std::string_view lang) {
+  if (IsJapanese(lang)) {
+    if (const Entry* e = Find(kJapanese, key)) return std::string(e->text);
+  }
+  if (const Entry* e = Find(kEnglish, key)) return std::string(e->text);
+  return std::string();
+}
+
+std::vector<std::string> TableKeys(std::string_view lang) {
+  std::vector<std::string> keys;
+  if (LanguagePart(lang) == "ja") {
+    for (const Entry& e : kJapanese) keys.emplace_back(e.key);
+  } else {
+    for (const Entry& e : kEnglish) keys.emplace_back(e.key);
+  }
+  return keys;
+}
+
+std::string AboutText(std::string_view appName, std::string_view lang) {
+  if (LocalizedMenu::kLang(lang) == "ja") return std::string(appName) + " について";
+  return "About " + std::string(appName);
+}
 
 }  // namespace L10n
 
+#define QUILLANE_TEXT(module, name)             \
+  std::string name(std::string_view lang) {     \
+    return L10n::Text(#module "." #name, lang); \
+  }
+
+namespace Localized {
+QUILLANE_TEXT(Localized, kRename)
+QUILLANE_TEXT(Localized, ck1)
+QUILLANE_TEXT(Localized, ck2)
+QUILLANE_TEXT(Localized, ck3)
+QUILLANE_TEXT(Localized, ck4)
+QUILLANE_TEXT(Localized, ck5)
+QUILLANE_TEXT(Localized, ck6)
+QUILLANE_TEXT(Localized, ck7)
+QUILLANE_TEXT(Localized, ck8)
+QUILLANE_TEXT(Localized, ck9)
+QUILLANE_TEXT(Localized, ck10)
+QUILLANE_TEXT(Localized, ck12)
+QUILLANE_TEXT(Localized, ck11)
+QUILLANE_TEXT(Localized, Current_Name)
+QUILLANE_TEXT(Localized, Rename_To)
+QUILLANE_TEXT(Localized, ck13)
+QUILLANE_TEXT(Localized, ck14)
+QUILLANE_TEXT(Localized, ck15)
+QUILLANE_TEXT(Localized, ck16)
+QUILLANE_TEXT(Localized, ck17)
+QUILLANE_TEXT(Localized, kReload)
+QUILLANE_TEXT(Localized, Reset_Sidebar)
+QUILLANE_TEXT(Localized, Turn_Off_All_Targets)
+QUILLANE_TEXT(Localized, ck18)
+QUILLANE_TEXT(Localized, ck19)
+QUILLANE_TEXT(Localized, Turn_On_All_Targets)
+QUILLANE_TEXT(Localized, Change_Log)
+QUILLANE_TEXT(Localized, Turn_Off_All_Sidebar)
+QUILLANE_TEXT(Localized, Adjust_Position)
+QUILLANE_TEXT(Localized, Show_Sidebar_Descriptions)
+QUILLANE_TEXT(Localized, Dont_Show_Sidebar_Descriptions)
+QUILLANE_TEXT(Localized, ck20)
+}  // namespace Localized
+
+namespace LocalizedMenu {
+QUILLANE_TEXT(LocalizedMenu, kDelete)
+QUILLANE_TEXT(LocalizedMenu, kCut)
+QUILLANE_TEXT(LocalizedMenu, kFile)
+QUILLANE_TEXT(LocalizedMenu, kEdit)
+QUILLANE_TEXT(LocalizedMenu, kCopy)
+QUILLANE_TEXT(LocalizedMenu, kPaste)
+QUILLANE_TEXT(LocalizedMenu, kHelp)
+QUILLANE_TEXT(LocalizedMenu, kSelectAll)
+QUILLANE_TEXT(LocalizedMenu, kFileClose)
+QUILLANE_TEXT(LocalizedMenu, kWindow)
+QUILLANE_TEXT(LocalizedMenu, kMinimize)
+QUILLANE_TEXT(LocalizedMenu, kZoom)
+QUILLANE_TEXT(LocalizedMenu, kBringAllToFront)
+QUILLANE_TEXT(LocalizedMenu, kLang)
+QUILLANE_TEXT(LocalizedMenu, kFind)
+QUILLANE_TEXT(LocalizedMenu, kShowInFinder)
+}  // namespace LocalizedMenu
+
 namespace RegExBuiltin {
-std::string kAlert_Metacharacters(std::string_view lang) {
-  (void)lang;
-  return "Metacharacters ^ $ \\b cannot be used alone.";
-}
+QUILLANE_TEXT(RegExBuiltin, kAlert_Metacharacters)
 }  // namespace RegExBuiltin
+
+#undef QUILLANE_TEXT

@@ -1,6 +1,8 @@
 // Interface texts by key, in English (the default) or Japanese. Every text is
 // an operation named after its key; the optional language code picks a table
-// ("en", "ja"); without one the active language is used.
+// ("en", "ja"; a locale form such as "ja_JP" works too); without one the
+// active language is used. A key missing from the Japanese table falls back
+// to its English text.
 #pragma once
 
 #include <string>
@@ -9,11 +11,87 @@
 
 namespace L10n {
 
-// "en" or "ja".
+// "en" or "ja". English until the front end sets the language at start-up,
+// typically SetActiveLanguage(ChooseLanguage(PreferredFromEnvironment())).
 const std::string& ActiveLanguage();
 void SetActiveLanguage(std::string_view code);
 
+// The first preferred language that is English or Japanese wins; none of them
+// means English. Entries may be plain codes or locale forms: "ja", "ja-JP",
+// "ja_JP.UTF-8", "en_US@euro". Returns "en" or "ja".
+std::string ChooseLanguage(const std::vector<std::string>& preferred);
+
+// The user's preferred languages from the environment: the entries of
+// LANGUAGE (a colon list) first, then the locale that decides messages, i.e.
+// the first non-empty one of LC_ALL, LC_MESSAGES and LANG.
+std::vector<std::string> PreferredFromEnvironment();
+
+// The text for a key, either the full key ("Localized.ck1") or the text's
+// name alone ("ck1", "kRename", "kLang"). An unknown key gives "".
+std::string Text(std::string_view key, std::string_view lang = {});
+
+// Full keys held by a language's table, in declaration order ("en" or "ja").
+std::vector<std::string> TableKeys(std::string_view lang);
+
+// The about item: "About <name>" in English, "<name> について" in Japanese.
+std::string AboutText(std::string_view appName, std::string_view lang = {});
+
 }  // namespace L10n
+
+namespace Localized {
+std::string kRename(std::string_view lang = {});
+std::string ck1(std::string_view lang = {});
+std::string ck2(std::string_view lang = {});
+std::string ck3(std::string_view lang = {});
+std::string ck4(std::string_view lang = {});
+std::string ck5(std::string_view lang = {});
+std::string ck6(std::string_view lang = {});
+std::string ck7(std::string_view lang = {});
+std::string ck8(std::string_view lang = {});
+std::string ck9(std::string_view lang = {});
+std::string ck10(std::string_view lang = {});
+std::string ck12(std::string_view lang = {});
+std::string ck11(std::string_view lang = {});
+std::string Current_Name(std::string_view lang = {});
+std::string Rename_To(std::string_view lang = {});
+std::string ck13(std::string_view lang = {});
+std::string ck14(std::string_view lang = {});
+std::string ck15(std::string_view lang = {});
+std::string ck16(std::string_view lang = {});
+std::string ck17(std::string_view lang = {});
+std::string kReload(std::string_view lang = {});
+std::string Reset_Sidebar(std::string_view lang = {});
+std::string Turn_Off_All_Targets(std::string_view lang = {});
+std::string ck18(std::string_view lang = {});
+std::string ck19(std::string_view lang = {});
+std::string Turn_On_All_Targets(std::string_view lang = {});
+std::string Change_Log(std::string_view lang = {});
+std::string Turn_Off_All_Sidebar(std::string_view lang = {});
+std::string Adjust_Position(std::string_view lang = {});
+std::string Show_Sidebar_Descriptions(std::string_view lang = {});
+std::string Dont_Show_Sidebar_Descriptions(std::string_view lang = {});
+std::string ck20(std::string_view lang = {});
+}  // namespace Localized
+
+namespace LocalizedMenu {
+std::string kDelete(std::string_view lang = {});
+std::string kCut(std::string_view lang = {});
+std::string kFile(std::string_view lang = {});
+std::string kEdit(std::string_view lang = {});
+std::string kCopy(std::string_view lang = {});
+std::string kPaste(std::string_view lang = {});
+std::string kHelp(std::string_view lang = {});
+std::string kSelectAll(std::string_view lang = {});
+std::string kFileClose(std::string_view lang = {});
+std::string kWindow(std::string_view lang = {});
+std::string kMinimize(std::string_view lang = {});
+std::string kZoom(std::string_view lang = {});
+std::string kBringAllToFront(std::string_view lang = {});
+// "en" or "ja": the language of the active localization; never shown.
+std::string kLang(std::string_view lang = {});
+std::string kFind(std::string_view lang = {});
+std::string kShowInFinder(std::string_view lang = {});
+}  // namespace LocalizedMenu
 
 namespace RegExBuiltin {
 std::string kAlert_Metacharacters(std::string_view lang = {});
