@@ -1,10 +1,140 @@
-// Placeholder: replaced by the real simulation.
 #include "engine/RenameSimulation.h"
 
+#include <cstring>
+#include <utility>
+
+#include "engine/UnicodeNormalization.h"
+#include "engine/Utf8.h"
+
 namespace RenameSimulation {
-NameResult SimulateName(std::string_view, const RuleCatalogue::Checks&) { return {}; }
-Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks&) {
-  for (auto& e : entries) e.proposedName.clear();
-  return {};
+namespace {
+
+// The enabled rules, in catalogue order, looked up once per run.
+struct ActiveRules {
+  RuleCatalogue::RuleFunction function[RuleCatalogue::kRuleCount];
+  std::size_t row[RuleCatalogue::kRuleCount];
+  std::size_t count = 0;
+
+  explicit ActiveRules(const RuleCatalogue::Checks& checks) {
+    for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+      if (!checks[rule.row]) continue;
+      function[count] = rule.function;
+      row[count] = rule.row;
+      ++count;
+    }
+  }
+};
+
+// Collapses every run of two or more `c` into one, in place. Same result as
+// replacing the pattern "cc+" by "c" on valid UTF-8: `c` is ASCII and never
+// part of a longer sequence.
+void CollapseRuns(std::string& s, char c) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < s.size(); ++r) {
+    if (s[r] == c && w > 0 && s[w - 1] == c && r > 0 && s[r - 1] == c) continue;
+    s[w++] = s[r];
+  }
+  s.resize(w);
 }
+
+// Replaces every occurrence of the two bytes `a b` by `a2`, left to right
+// without overlap, in place.
+void ReplacePair(std::string& s, char a, char b, char replacement) {
+  std::size_t w = 0;
+  std::size_t r = 0;
+  while (r < s.size()) {
+    if (s[r] == a && r + 1 < s.size() && s[r + 1] == b) {
+      s[w++] = replacement;
+      r += 2;
+    } else {
+      s[w++] = s[r++];
+    }
+  }
+  s.resize(w);
+}
+
+void Tidy(std::string& s) {
+  // Most names need none of the four steps; one scan finds out.
+  bool pairs = false;
+  bool runs = false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char p = s[i - 1];
+    const char c = s[i];
+    if ((p == '-' || p == '_') && (c == '-' || c == '_')) {
+      if (p == c) {
+        runs = true;
+      } else {
+        pairs = true;
+      }
+    }
+  }
+  if (!runs && !pairs) return;
+  if (runs && Utf8::IsValid(s)) {
+    CollapseRuns(s, '-');
+    CollapseRuns(s, '_');
+  }
+  ReplacePair(s, '-', '_', '-');
+  ReplacePair(s, '_', '-', '-');
+}
+
+bool IsProposable(const std::string& result) {
+  if (!result.empty() && result.front() == '.') return false;
+  // NFKC and similar rules can produce "/" (from U+FF0F); such a text is not a
+  // single file name.
+  return std::memchr(result.data(), '/', result.size()) == nullptr &&
+         std::memchr(result.data(), '\0', result.size()) == nullptr;
+}
+
+// The simulation of one name. ORs the rules that changed it into `hits`,
+// writes the proposal (or "") into `proposal`, and returns whether the name
+// enables the Rename button.
+bool Simulate(std::string_view currentName, const ActiveRules& rules, Hits& hits,
+              std::string& proposal) {
+  proposal.clear();
+  if (!Utf8::IsValid(currentName)) return false;
+  const std::string base = UnicodeNormalization::NFC_Safety(currentName);
+  // `work` is only filled once a rule changes something, so an untouched
+  // name is never copied.
+  std::string work;
+  const std::string* result = &base;
+  for (std::size_t i = 0; i < rules.count; ++i) {
+    std::string next = rules.function[i](*result);
+    if (next == *result) continue;
+    hits[rules.row[i]] = true;
+    work = std::move(next);
+    result = &work;
+  }
+  if (result == &base || work == base || !IsProposable(work)) return false;
+  Tidy(work);
+  proposal = std::move(work);
+  return true;
+}
+
+}  // namespace
+
+std::string TidySeparators(std::string name) {
+  Tidy(name);
+  return name;
+}
+
+NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks) {
+  const ActiveRules rules(checks);
+  NameResult out;
+  out.enablesRun = Simulate(currentName, rules, out.hits, out.proposal);
+  return out;
+}
+
+Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks) {
+  const ActiveRules rules(checks);
+  Result out;
+  for (TargetEntry& entry : entries) {
+    entry.proposedName.clear();
+    if (!entry.enabled) continue;
+    if (Simulate(entry.currentName, rules, out.hits, entry.proposedName)) {
+      out.renameEnabled = true;
+    }
+  }
+  return out;
+}
+
 }  // namespace RenameSimulation
