@@ -1,13 +1,162 @@
-// Placeholder: replaced by the real normalization.
 #include "engine/UnicodeNormalization.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+#include <uuid/uuid.h>
+
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/Pattern.h"
+#include "engine/Utf8.h"
+
 namespace UnicodeNormalization {
-const char* const kFullProtectionClass = "";
-const char* const kReducedProtectionClass = "";
-std::string NFC_Safety(std::string_view name) { return std::string(name); }
-std::string NFC_SafetyMore2(std::string_view name) { return std::string(name); }
-std::string NFC(std::string_view text) { return std::string(text); }
-std::string NFKC(std::string_view text) { return std::string(text); }
-std::string Form(std::string_view, std::string_view text) { return std::string(text); }
-std::string GetUUID() { return "00000000-0000-0000-0000-000000000000"; }
+
+// Every character whose NFC differs from itself even where it stands alone
+// (NFC_Quick_Check = No). Kept as escapes so the source stays byte-exact.
+const char* const kFullProtectionClass =
+    R"([\x{0340}\x{0341}\x{0343}\x{0344}\x{0374}\x{037E}\x{0387}\x{0958}-\x{095F}\x{09DC})"
+    R"(\x{09DD}\x{09DF}\x{0A33}\x{0A36}\x{0A59}-\x{0A5B}\x{0A5E}\x{0B5C}\x{0B5D}\x{0F43})"
+    R"(\x{0F4D}\x{0F52}\x{0F57}\x{0F5C}\x{0F69}\x{0F73}\x{0F75}\x{0F76}\x{0F78}\x{0F81})"
+    R"(\x{0F93}\x{0F9D}\x{0FA2}\x{0FA7}\x{0FAC}\x{0FB9}\x{1F71}\x{1F73}\x{1F75}\x{1F77})"
+    R"(\x{1F79}\x{1F7B}\x{1F7D}\x{1FBB}\x{1FBE}\x{1FC9}\x{1FCB}\x{1FD3}\x{1FDB}\x{1FE3})"
+    R"(\x{1FEB}\x{1FEE}\x{1FEF}\x{1FF9}\x{1FFB}\x{1FFD}\x{2000}\x{2001}\x{2126}\x{212A})"
+    R"(\x{212B}\x{2329}\x{232A}\x{2ADC}\x{F900}-\x{FA0D}\x{FA10}\x{FA12}\x{FA15}-\x{FA1E})"
+    R"(\x{FA20}\x{FA22}\x{FA25}\x{FA26}\x{FA2A}-\x{FA6D}\x{FA70}-\x{FAD9}\x{FB1D}\x{FB1F})"
+    R"(\x{FB2A}-\x{FB36}\x{FB38}-\x{FB3C}\x{FB3E}\x{FB40}\x{FB41}\x{FB43}\x{FB44})"
+    R"(\x{FB46}-\x{FB4E}\x{1D15E}-\x{1D164}\x{1D1BB}-\x{1D1C0}\x{2F800}-\x{2FA1D}])";
+
+// The same without the CJK compatibility ideographs and the musical symbols,
+// which the compatibility-ideograph rule wants composed.
+const char* const kReducedProtectionClass =
+    R"([\x{0340}\x{0341}\x{0343}\x{0344}\x{0374}\x{037E}\x{0387}\x{0958}-\x{095F}\x{09DC})"
+    R"(\x{09DD}\x{09DF}\x{0A33}\x{0A36}\x{0A59}-\x{0A5B}\x{0A5E}\x{0B5C}\x{0B5D}\x{0F43})"
+    R"(\x{0F4D}\x{0F52}\x{0F57}\x{0F5C}\x{0F69}\x{0F73}\x{0F75}\x{0F76}\x{0F78}\x{0F81})"
+    R"(\x{0F93}\x{0F9D}\x{0FA2}\x{0FA7}\x{0FAC}\x{0FB9}\x{1F71}\x{1F73}\x{1F75}\x{1F77})"
+    R"(\x{1F79}\x{1F7B}\x{1F7D}\x{1FBB}\x{1FBE}\x{1FC9}\x{1FCB}\x{1FD3}\x{1FDB}\x{1FE3})"
+    R"(\x{1FEB}\x{1FEE}\x{1FEF}\x{1FF9}\x{1FFB}\x{1FFD}\x{2000}\x{2001}\x{2126}\x{212A})"
+    R"(\x{212B}\x{2329}\x{232A}\x{2ADC}\x{FB1D}\x{FB1F}\x{FB2A}-\x{FB36}\x{FB38}-\x{FB3C})"
+    R"(\x{FB3E}\x{FB40}\x{FB41}\x{FB43}\x{FB44}\x{FB46}-\x{FB4E}])";
+
+namespace {
+
+constexpr std::string_view kQuickTest = R"(^[\w\s]+$)";
+
+const icu::Normalizer2* Instance(std::string_view formName) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = nullptr;
+  if (formName == "NFC") {
+    normalizer = icu::Normalizer2::getNFCInstance(status);
+  } else if (formName == "NFD") {
+    normalizer = icu::Normalizer2::getNFDInstance(status);
+  } else if (formName == "NFKC") {
+    normalizer = icu::Normalizer2::getNFKCInstance(status);
+  } else if (formName == "NFKD") {
+    normalizer = icu::Normalizer2::getNFKDInstance(status);
+  }
+  return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+// Appends the normalized form of a valid UTF-8 text. Most names are already
+// normalized, so the quick check usually spares the conversion.
+void AppendNormalized(const icu::Normalizer2& normalizer, std::string_view text, std::string& out) {
+  if (text.empty()) return;
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  if (normalizer.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+    out.append(text);
+    return;
+  }
+  const std::size_t before = out.size();
+  status = U_ZERO_ERROR;
+  icu::StringByteSink<std::string> sink(&out);
+  normalizer.normalizeUTF8(0, piece, sink, nullptr, status);
+  if (U_FAILURE(status)) {
+    out.resize(before);
+    out.append(text);
+  }
+}
+
+bool Normalizable(std::string_view text) {
+  return text.size() <= static_cast<std::size_t>(INT_MAX) && Utf8::IsValid(text);
+}
+
+// NFC of `name` with every character of `protectedClass` left where it is.
+//
+// Rather than hiding protected characters behind placeholder tokens, the name
+// is cut at them and each piece between them is composed on its own. An ASCII
+// token is a run of starters that nothing composes with, so composing around a
+// token is exactly composing the pieces separately; cutting gives the same
+// result without any token that could be confused with the name's own text,
+// however many distinct protected characters there are.
+std::string ComposeKeeping(std::string_view name, const Pattern::Compiled& protectedClass) {
+  if (name.empty()) return std::string();
+  // ASCII holds no protected character and is its own NFC.
+  if (Utf8::IsAscii(name)) return std::string(name);
+  if (Mach_TreatAsOneLIne(name, kQuickTest, 0, true)) return std::string(name);
+  if (!Normalizable(name)) return std::string(name);
+  const icu::Normalizer2* nfc = Instance("NFC");
+  if (nfc == nullptr) return std::string(name);
+
+  std::string out;
+  out.reserve(name.size() + 8);
+  std::size_t piece = 0;
+  std::size_t match[2];
+  while (piece < name.size() && protectedClass.Search(name, piece, match, 1)) {
+    AppendNormalized(*nfc, name.substr(piece, match[0] - piece), out);
+    out.append(name.substr(match[0], match[1] - match[0]));
+    piece = match[1];
+  }
+  AppendNormalized(*nfc, name.substr(piece), out);
+  return out;
+}
+
+}  // namespace
+
+std::string NFC_Safety(std::string_view name) {
+  static const Pattern::Compiled protectedClass(kFullProtectionClass);
+  return ComposeKeeping(name, protectedClass);
+}
+
+std::string NFC_SafetyMore2(std::string_view name) {
+  static const Pattern::Compiled protectedClass(kReducedProtectionClass);
+  return ComposeKeeping(name, protectedClass);
+}
+
+std::string NFC(std::string_view text) {
+  if (text.empty()) return std::string();
+  return Form("NFC", text);
+}
+
+std::string NFKC(std::string_view text) {
+  if (text.empty()) return std::string();
+  return Form("NFKC", text);
+}
+
+std::string Form(std::string_view formName, std::string_view text) {
+  if (text.empty()) return std::string();
+  // ASCII is the same in all four forms; this only skips the quick test.
+  if (Utf8::IsAscii(text)) return std::string(text);
+  if (Mach_TreatAsOneLIne(text, kQuickTest, 0, true)) return std::string(text);
+  // Bytes that are not UTF-8 have no normal form; they are left as they are.
+  if (!Normalizable(text)) return std::string(text);
+  const icu::Normalizer2* normalizer = Instance(formName);
+  if (normalizer == nullptr) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  AppendNormalized(*normalizer, text, out);
+  return out;
+}
+
+std::string GetUUID() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_upper(uuid, text);
+  return std::string(text, 36);
+}
+
 }  // namespace UnicodeNormalization
