@@ -1,7 +1,157 @@
-// Placeholder: replaced by the real rules.
+// Number symbols to ASCII numbers, with an underscore between the number and
+// the text around it.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Pattern.h"
+#include "engine/Utf8.h"
+#include "engine/rules/NumberSymbolTable.h"
 #include "engine/rules/SR.h"
 
 namespace SR {
-std::string Replace_RoundNumbers(std::string_view name) { return std::string(name); }
-std::string Replace_NumberSymbols(std::string_view name) { return std::string(name); }
+namespace {
+
+using NumberSymbolTable::kMaxValue;
+constexpr int kClasses = kMaxValue + 1;
+
+// Every number symbol lies in U+2160..U+32BF, i.e. is encoded as E2 or E3 and
+// two continuation bytes.
+constexpr char32_t kFirstSymbol = 0x2160;
+constexpr char32_t kLastSymbol = 0x32BF;
+
+struct ValueLookup {
+  std::array<std::int8_t, kLastSymbol - kFirstSymbol + 1> value;
+  ValueLookup() {
+    value.fill(-1);
+    for (const NumberSymbolTable::Entry& e : NumberSymbolTable::Entries()) {
+      value[e.codePoint - kFirstSymbol] = static_cast<std::int8_t>(e.value);
+    }
+  }
+};
+
+int ValueOf(char32_t cp) {
+  static const ValueLookup lookup;
+  if (cp < kFirstSymbol || cp > kLastSymbol) return -1;
+  return lookup.value[cp - kFirstSymbol];
+}
+
+// Bit N is set when `text` holds a symbol of value N. In valid UTF-8 the bytes
+// E2 and E3 only ever lead a three-byte character.
+std::uint64_t ValuesPresent(std::string_view text) {
+  std::uint64_t present = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i + 2 < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != 0xE2 && c != 0xE3) continue;
+    const char32_t cp =
+        (static_cast<char32_t>(c & 0x0F) << 12) |
+        (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+        (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+    const int value = ValueOf(cp);
+    if (value >= 0) present |= std::uint64_t{1} << value;
+    i += 2;
+  }
+  return present;
+}
+
+// One phase: the same kind of pattern for every value, with its replacement.
+struct Phase {
+  std::array<std::unique_ptr<Pattern::Compiled>, kClasses> patterns;
+  std::array<std::string, kClasses> replacements;
+};
+
+// The start, end and anywhere patterns of every value, compiled once.
+struct NumberPatterns {
+  std::array<Phase, 3> phases;
+
+  NumberPatterns() {
+    for (int n = 0; n < kClasses; ++n) {
+      std::string set = "[";
+      for (const NumberSymbolTable::Entry& e : NumberSymbolTable::Entries()) {
+        if (e.value != n) continue;
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\x{%04X}", static_cast<unsigned>(e.codePoint));
+        set += escape;
+      }
+      set += "]";
+      const std::string digits = std::to_string(n);
+      Add(0, n, "^" + set, digits + "_");
+      Add(1, n, set + "$", "_" + digits);
+      Add(2, n, set, "_" + digits + "_");
+    }
+  }
+
+  void Add(int phase, int n, const std::string& pattern, std::string replacement) {
+    phases[phase].patterns[n] = std::make_unique<Pattern::Compiled>(pattern);
+    phases[phase].replacements[n] = std::move(replacement);
+  }
+};
+
+const NumberPatterns& Patterns() {
+  static const NumberPatterns patterns;
+  return patterns;
+}
+
+}  // namespace
+
+std::string Replace_RoundNumbers(std::string_view name) {
+  // The sans-serif circled digits U+2780..U+2793 are E2 9E 80..93.
+  bool any = false;
+  for (std::size_t i = 0; i + 2 < name.size() && !any; ++i) {
+    any = static_cast<unsigned char>(name[i]) == 0xE2 &&
+          static_cast<unsigned char>(name[i + 1]) == 0x9E;
+  }
+  if (!any || !Utf8::IsValid(name)) return std::string(name);
+  // Neither run maps onto a character of the other, so one pass equals
+  // converting the negative run first and the white run after it.
+  std::string out;
+  out.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = Utf8::Next(name, pos);
+    if (cp >= 0x278A && cp <= 0x2793) {
+      Utf8::Append(out, cp - 0x278A + 0x2776);
+    } else if (cp >= 0x2780 && cp <= 0x2789) {
+      Utf8::Append(out, cp - 0x2780 + 0x2460);
+    } else {
+      out.append(name.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string Replace_NumberSymbols(std::string_view name) {
+  if (name.empty()) return std::string();
+  if (!Utf8::IsValid(name)) return std::string(name);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+
+  const std::uint64_t present = ValuesPresent(base);
+  if (present == 0) return std::string(extension.empty() ? base : name);
+
+  // Start, end and anywhere phases, each value in turn. A pattern whose class
+  // has no character in the base cannot match (replacements only bring in
+  // ASCII), so skipping it leaves the result exactly as running it would.
+  const NumberPatterns& patterns = Patterns();
+  std::string current(base);
+  std::string next;
+  for (const Phase& phase : patterns.phases) {
+    for (int n = 0; n < kClasses; ++n) {
+      if ((present >> n & 1) == 0) continue;
+      if (phase.patterns[n]->ReplaceAll(current, phase.replacements[n], next)) current.swap(next);
+    }
+  }
+  if (extension.empty()) return current;
+  current += '.';
+  current.append(extension);
+  return current;
+}
+
 }  // namespace SR

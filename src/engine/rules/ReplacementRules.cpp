@@ -1,13 +1,218 @@
-// Placeholder: replaced by the real rules.
+// Rules that replace characters: the garbled Shift_JIS external characters,
+// and what Windows, Shift_JIS or ASCII cannot store, by "_".
+//
+// Each rule first looks at the bytes for anything it could change and returns
+// the name untouched when there is nothing; only then does it decode or run a
+// pattern. A name that is not valid UTF-8 comes back unchanged.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/Pattern.h"
+#include "engine/Utf8.h"
 #include "engine/rules/SR.h"
+#include "engine/rules/ShiftJisSet.h"
 
 namespace SR {
-std::string Replace_CP932(std::string_view name) { return std::string(name); }
-std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) { return std::string(name); }
-std::string Replace_WindowsInvalidCharacters(std::string_view name) { return std::string(name); }
-std::string Replace_PUA(std::string_view name) { return std::string(name); }
-std::string Replace_SpacesWithUnderscores(std::string_view name) { return std::string(name); }
-std::string Replace_OutsideBMP(std::string_view name) { return std::string(name); }
-std::string Replace_NonShiftJIS(std::string_view name) { return std::string(name); }
-std::string Replace_NonASCII(std::string_view name) { return std::string(name); }
+namespace {
+
+unsigned char ByteAt(std::string_view s, std::size_t i) {
+  return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+// Parenthesized ideographs that Windows shows in place of the row-13
+// characters, and the characters they stand for.
+struct Cp932Row {
+  char32_t from;
+  char32_t to;
+};
+constexpr std::array<Cp932Row, 25> kCp932Rows{{
+    {0x3230, 0x2460}, {0x322A, 0x2461}, {0x322B, 0x2462}, {0x322C, 0x2463}, {0x322D, 0x2464},
+    {0x322E, 0x2465}, {0x322F, 0x2466}, {0x3240, 0x2467}, {0x3237, 0x2468}, {0x3242, 0x2469},
+    {0x3243, 0x246A}, {0x3239, 0x246B}, {0x323A, 0x246C}, {0x3231, 0x246D}, {0x323E, 0x246E},
+    {0x3234, 0x246F}, {0x3232, 0x2470}, {0x323B, 0x2471}, {0x3236, 0x2472}, {0x3233, 0x2473},
+    {0x3235, 0x2160}, {0x323C, 0x2161}, {0x323D, 0x2162}, {0x323F, 0x2163}, {0x3238, 0x2164},
+}};
+
+// No replacement is itself a From character, so one pass over the text gives
+// the same result as replacing row after row.
+char32_t Cp932Target(char32_t cp) {
+  for (const Cp932Row& row : kCp932Rows) {
+    if (row.from == cp) return row.to;
+  }
+  return 0;
+}
+
+// Every From character is U+322A..U+3243, encoded as E3 88 xx or E3 89 xx.
+bool MayHoldCp932(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) == 0xE3) {
+      const unsigned char b1 = ByteAt(s, i + 1);
+      if (b1 == 0x88 || b1 == 0x89) return true;
+    }
+  }
+  return false;
+}
+
+bool IsWindowsInvalidAscii(unsigned char c) {
+  switch (c) {
+    case '/':
+    case '\\':
+    case '<':
+    case '>':
+    case '?':
+    case '"':
+    case '|':
+    case ':':
+    case '*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The blank class shared with the removal rules.
+bool IsBlank(char32_t cp) {
+  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200D) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x2060 || cp == 0x3000 || cp == 0xFEFF;
+}
+
+// Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
+// bytes only ever lead a character, so decoding there finds every blank.
+bool MayHoldBlank(std::string_view s) {
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c <= 0x20 || c == 0x7F) return true;
+    if (c == 0xC2) {
+      const unsigned char b1 = ByteAt(s, i + 1);
+      if (b1 <= 0xA0 || b1 == 0xAD) return true;
+    } else if (c == 0xE2 || c == 0xE3 || c == 0xEF) {
+      if (i + 2 >= n) return true;  // truncated: let the slow path decide
+      const char32_t cp = (static_cast<char32_t>(c & 0x0F) << 12) |
+                          (static_cast<char32_t>(ByteAt(s, i + 1) & 0x3F) << 6) |
+                          (ByteAt(s, i + 2) & 0x3F);
+      if (IsBlank(cp)) return true;
+    }
+  }
+  return false;
+}
+
+// Private-use characters start with EE or EF (U+E000..U+F8FF) or F3 or F4
+// (planes 15 and 16).
+bool MayHoldPrivateUse(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c == 0xEE || c == 0xEF || c == 0xF3 || c == 0xF4) return true;
+  }
+  return false;
+}
+
+// Characters above U+FFFF, and only those, take four bytes.
+bool MayHoldSupplementary(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0xF0) return true;
+  }
+  return false;
+}
+
+// Rebuilds a valid text, replacing every code point that fails `keep` by "_".
+template <typename Keep>
+std::string UnderscoreUnless(std::string_view name, Keep keep) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = Utf8::Next(name, pos);
+    if (keep(cp)) {
+      out.append(name.substr(start, pos - start));
+    } else {
+      out.push_back('_');
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Replace_CP932(std::string_view name) {
+  if (!MayHoldCp932(name) || !Utf8::IsValid(name)) return std::string(name);
+  std::string out;
+  out.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = Utf8::Next(name, pos);
+    const char32_t to = Cp932Target(cp);
+    if (to != 0) {
+      Utf8::Append(out, to);
+    } else {
+      out.append(name.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
+  return Replace_RoundNumbers(Replace_CP932(name));
+}
+
+std::string Replace_WindowsInvalidCharacters(std::string_view name) {
+  bool any = false;
+  for (std::size_t i = 0; i < name.size() && !any; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    any = IsWindowsInvalidAscii(c) || (c == 0xC2 && ByteAt(name, i + 1) == 0xA5);
+  }
+  if (!any || !Utf8::IsValid(name)) return std::string(name);
+  // In valid UTF-8 an ASCII byte is always a whole character and C2 A5 is «¥».
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsWindowsInvalidAscii(c)) {
+      out.push_back('_');
+    } else if (c == 0xC2 && ByteAt(name, i + 1) == 0xA5) {
+      out.push_back('_');
+      ++i;
+    } else {
+      out.push_back(name[i]);
+    }
+  }
+  return out;
+}
+
+std::string Replace_PUA(std::string_view name) {
+  if (!MayHoldPrivateUse(name)) return std::string(name);
+  static const Pattern::Compiled privateUse("\\p{Co}");
+  return privateUse.ReplaceAll(name, "_");
+}
+
+std::string Replace_SpacesWithUnderscores(std::string_view name) {
+  if (!MayHoldBlank(name)) return std::string(name);
+  static const Pattern::Compiled blanks(
+      "[\\x{0000}-\\x{0020}\\x{007F}-\\x{009F}\\x{00A0}\\x{00AD}\\x{2000}-\\x{200D}\\x{2028}"
+      "\\x{2029}\\x{2060}\\x{3000}\\x{FEFF}]+");
+  return blanks.ReplaceAll(name, "_");
+}
+
+std::string Replace_OutsideBMP(std::string_view name) {
+  if (!MayHoldSupplementary(name)) return std::string(name);
+  static const Pattern::Compiled outsideBmp("[^\\x{0000}-\\x{FFFF}]");
+  return outsideBmp.ReplaceAll(name, "_");
+}
+
+std::string Replace_NonShiftJIS(std::string_view name) {
+  if (Utf8::IsAscii(name) || !Utf8::IsValid(name)) return std::string(name);
+  // Without the converter every non-ASCII character would be lost; keeping the
+  // name is the lesser harm.
+  if (!ShiftJisSet::Available()) return std::string(name);
+  return UnderscoreUnless(name, [](char32_t cp) { return ShiftJisSet::Contains(cp); });
+}
+
+std::string Replace_NonASCII(std::string_view name) {
+  if (Utf8::IsAscii(name) || !Utf8::IsValid(name)) return std::string(name);
+  // ASCII holds exactly U+0000..U+007F; everything else fails the round trip.
+  return UnderscoreUnless(name, [](char32_t cp) { return cp < 0x80; });
+}
+
 }  // namespace SR

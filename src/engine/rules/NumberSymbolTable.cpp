@@ -1,0 +1,70 @@
+// Byte-exact table: code points are written as numbers on purpose; keep this
+// file away from formatters and anything that normalizes text.
+#include "engine/rules/NumberSymbolTable.h"
+
+namespace SR::NumberSymbolTable {
+namespace {
+
+// {code point, value}; within a family the value rises with the code point.
+constexpr Entry kEntries[] = {
+    // circled digit zero
+    {0x24EA, 0},
+    // negative circled digit zero
+    {0x24FF, 0},
+    // circled numbers 1-20
+    {0x2460, 1}, {0x2461, 2}, {0x2462, 3}, {0x2463, 4}, {0x2464, 5}, {0x2465, 6},
+    {0x2466, 7}, {0x2467, 8}, {0x2468, 9}, {0x2469, 10}, {0x246A, 11}, {0x246B, 12},
+    {0x246C, 13}, {0x246D, 14}, {0x246E, 15}, {0x246F, 16}, {0x2470, 17}, {0x2471, 18},
+    {0x2472, 19}, {0x2473, 20},
+    // circled numbers 21-35
+    {0x3251, 21}, {0x3252, 22}, {0x3253, 23}, {0x3254, 24}, {0x3255, 25}, {0x3256, 26},
+    {0x3257, 27}, {0x3258, 28}, {0x3259, 29}, {0x325A, 30}, {0x325B, 31}, {0x325C, 32},
+    {0x325D, 33}, {0x325E, 34}, {0x325F, 35},
+    // circled numbers 36-50
+    {0x32B1, 36}, {0x32B2, 37}, {0x32B3, 38}, {0x32B4, 39}, {0x32B5, 40}, {0x32B6, 41},
+    {0x32B7, 42}, {0x32B8, 43}, {0x32B9, 44}, {0x32BA, 45}, {0x32BB, 46}, {0x32BC, 47},
+    {0x32BD, 48}, {0x32BE, 49}, {0x32BF, 50},
+    // parenthesized numbers
+    {0x2474, 1}, {0x2475, 2}, {0x2476, 3}, {0x2477, 4}, {0x2478, 5}, {0x2479, 6},
+    {0x247A, 7}, {0x247B, 8}, {0x247C, 9}, {0x247D, 10}, {0x247E, 11}, {0x247F, 12},
+    {0x2480, 13}, {0x2481, 14}, {0x2482, 15}, {0x2483, 16}, {0x2484, 17}, {0x2485, 18},
+    {0x2486, 19}, {0x2487, 20},
+    // numbers with full stop
+    {0x2488, 1}, {0x2489, 2}, {0x248A, 3}, {0x248B, 4}, {0x248C, 5}, {0x248D, 6},
+    {0x248E, 7}, {0x248F, 8}, {0x2490, 9}, {0x2491, 10}, {0x2492, 11}, {0x2493, 12},
+    {0x2494, 13}, {0x2495, 14}, {0x2496, 15}, {0x2497, 16}, {0x2498, 17}, {0x2499, 18},
+    {0x249A, 19}, {0x249B, 20},
+    // negative circled numbers
+    {0x24EB, 11}, {0x24EC, 12}, {0x24ED, 13}, {0x24EE, 14}, {0x24EF, 15}, {0x24F0, 16},
+    {0x24F1, 17}, {0x24F2, 18}, {0x24F3, 19}, {0x24F4, 20},
+    // double circled digits
+    {0x24F5, 1}, {0x24F6, 2}, {0x24F7, 3}, {0x24F8, 4}, {0x24F9, 5}, {0x24FA, 6},
+    {0x24FB, 7}, {0x24FC, 8}, {0x24FD, 9}, {0x24FE, 10},
+    // dingbat negative circled digits
+    {0x2776, 1}, {0x2777, 2}, {0x2778, 3}, {0x2779, 4}, {0x277A, 5}, {0x277B, 6},
+    {0x277C, 7}, {0x277D, 8}, {0x277E, 9}, {0x277F, 10},
+    // dingbat circled sans-serif digits
+    {0x2780, 1}, {0x2781, 2}, {0x2782, 3}, {0x2783, 4}, {0x2784, 5}, {0x2785, 6},
+    {0x2786, 7}, {0x2787, 8}, {0x2788, 9}, {0x2789, 10},
+    // dingbat negative circled sans-serif digits
+    {0x278A, 1}, {0x278B, 2}, {0x278C, 3}, {0x278D, 4}, {0x278E, 5}, {0x278F, 6},
+    {0x2790, 7}, {0x2791, 8}, {0x2792, 9}, {0x2793, 10},
+    // parenthesized ideographs one to ten
+    {0x3220, 1}, {0x3221, 2}, {0x3222, 3}, {0x3223, 4}, {0x3224, 5}, {0x3225, 6},
+    {0x3226, 7}, {0x3227, 8}, {0x3228, 9}, {0x3229, 10},
+    // circled ideographs one to ten
+    {0x3280, 1}, {0x3281, 2}, {0x3282, 3}, {0x3283, 4}, {0x3284, 5}, {0x3285, 6},
+    {0x3286, 7}, {0x3287, 8}, {0x3288, 9}, {0x3289, 10},
+    // Roman numerals
+    {0x2160, 1}, {0x2161, 2}, {0x2162, 3}, {0x2163, 4}, {0x2164, 5}, {0x2165, 6},
+    {0x2166, 7}, {0x2167, 8}, {0x2168, 9}, {0x2169, 10}, {0x216A, 11}, {0x216B, 12},
+    // small Roman numerals
+    {0x2170, 1}, {0x2171, 2}, {0x2172, 3}, {0x2173, 4}, {0x2174, 5}, {0x2175, 6},
+    {0x2176, 7}, {0x2177, 8}, {0x2178, 9}, {0x2179, 10}, {0x217A, 11}, {0x217B, 12},
+};
+
+}  // namespace
+
+std::span<const Entry> Entries() { return kEntries; }
+
+}  // namespace SR::NumberSymbolTable
