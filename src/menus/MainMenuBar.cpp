@@ -1,0 +1,456 @@
+#include "menus/MainMenuBar.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "l10n/Localized.h"
+#include "menus/CocoaMenu.h"
+#include "menus/MenuHandler.h"
+
+namespace {
+
+enum class Kind {
+  Plain,
+  Separator,
+  About,
+  AppSeparator,
+  Quit,
+  Close,
+  Undo,
+  Redo,
+  SelectAll,
+  Find,
+  Minimize,
+  Zoom,
+  BringAllToFront,
+};
+
+struct ItemDef {
+  const char* menu;
+  const char* name;
+  Kind kind;
+  std::function<QString()> text;
+  QKeySequence shortcut;
+  bool autoEnabled;
+};
+
+struct MenuDef {
+  const char* name;
+  std::function<QString()> title;
+};
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+QString Fixed(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+const std::vector<MenuDef>& Menus() {
+  static const std::vector<MenuDef> menus = {
+      {"FileMenu", [] { return Q(LocalizedMenu::kFile()); }},
+      {"EditMenu", [] { return Q(LocalizedMenu::kEdit()); }},
+      {"WindowMenu", [] { return Q(LocalizedMenu::kWindow()); }},
+      {"HelpMenu", [] { return Q(LocalizedMenu::kHelp()); }},
+  };
+  return menus;
+}
+
+QKeySequence Cmd(Qt::Key key) {
+  return QKeySequence(Qt::CTRL | key);
+}
+QKeySequence CmdShift(Qt::Key key) {
+  return QKeySequence(Qt::CTRL | Qt::SHIFT | key);
+}
+
+// The whole tree in order. Qt's Ctrl is the Command key on macOS.
+const std::vector<ItemDef>& Items() {
+  static const std::vector<ItemDef> items = {
+      {"FileMenu", "FileClose", Kind::Close, [] { return Q(LocalizedMenu::kFileClose()); },
+       Cmd(Qt::Key_W), true},
+      {"FileMenu", "UntitledSeparator0", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"FileMenu", "FileShowInFinder", Kind::Plain,
+       [] { return Q(LocalizedMenu::kShowInFinder()); }, Cmd(Qt::Key_R), false},
+      {"FileMenu", "FileReload", Kind::Plain, [] { return Q(Localized::kReload()); },
+       CmdShift(Qt::Key_R), false},
+      {"FileMenu", "AppAbout", Kind::About, [] { return MainMenuBar::AboutText(); }, {}, true},
+      {"FileMenu", "FileSeparator1", Kind::AppSeparator, [] { return Fixed("-"); }, {}, true},
+      {"FileMenu", "FileQuit", Kind::Quit, [] { return Fixed("Quit"); }, Cmd(Qt::Key_Q), true},
+      {"EditMenu", "EditUndo", Kind::Undo, [] { return Fixed("&Undo"); }, Cmd(Qt::Key_Z), true},
+      {"EditMenu", "EditRedo", Kind::Redo, [] { return Fixed("Redo"); }, CmdShift(Qt::Key_Z), true},
+      {"EditMenu", "EditSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"EditMenu", "EditCut", Kind::Plain, [] { return Q(LocalizedMenu::kCut()); }, Cmd(Qt::Key_X),
+       true},
+      {"EditMenu", "EditCopy", Kind::Plain, [] { return Q(LocalizedMenu::kCopy()); },
+       Cmd(Qt::Key_C), true},
+      {"EditMenu", "EditPaste", Kind::Plain, [] { return Q(LocalizedMenu::kPaste()); },
+       Cmd(Qt::Key_V), true},
+      {"EditMenu", "EditClear", Kind::Plain, [] { return Q(LocalizedMenu::kDelete()); }, {}, true},
+      {"EditMenu", "EditSelectAll", Kind::SelectAll, [] { return Q(LocalizedMenu::kSelectAll()); },
+       Cmd(Qt::Key_A), true},
+      {"EditMenu", "UntitledSeparator", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"EditMenu", "EditFind", Kind::Find, [] { return Q(LocalizedMenu::kFind()); }, Cmd(Qt::Key_F),
+       true},
+      {"WindowMenu", "UntitledSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"WindowMenu", "WindowMinimize", Kind::Minimize, [] { return Q(LocalizedMenu::kMinimize()); },
+       Cmd(Qt::Key_M), true},
+      {"WindowMenu", "WindowZoom", Kind::Zoom, [] { return Q(LocalizedMenu::kZoom()); }, {}, true},
+      {"WindowMenu", "UntitledSeparator2", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"WindowMenu",
+       "WindowAdjustPosition",
+       Kind::Plain,
+       [] { return Q(Localized::Adjust_Position()); },
+       {},
+       true},
+      {"WindowMenu", "WindowSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
+      {"WindowMenu",
+       "WindowBringAlltoFront",
+       Kind::BringAllToFront,
+       [] { return Q(LocalizedMenu::kBringAllToFront()); },
+       {},
+       true},
+      {"HelpMenu",
+       "HelpChangeLog",
+       Kind::Plain,
+       [] { return Q(Localized::Change_Log()); },
+       {},
+       true},
+  };
+  return items;
+}
+
+// The plain Edit items have no handler of the application's own; where the
+// frontmost window binds none, they go to a focused text control.
+QString EditSelector(const QString& name) {
+  if (name == u"EditCut") return QStringLiteral("cut:");
+  if (name == u"EditCopy") return QStringLiteral("copy:");
+  if (name == u"EditPaste") return QStringLiteral("paste:");
+  if (name == u"EditClear") return QStringLiteral("delete:");
+  return {};
+}
+
+QAction* CreateAction(Kind kind, QObject* parent) {
+  switch (kind) {
+    case Kind::Close:
+      return new CocoaMenu::CocoaMenuItemClose(parent);
+    case Kind::Undo:
+      return new CocoaMenu::CocoaMenuItemUndo(parent);
+    case Kind::Redo:
+      return new CocoaMenu::CocoaMenuItemRedo(parent);
+    case Kind::SelectAll:
+      return new CocoaMenu::CocoaMenuItemSelectAll(parent);
+    case Kind::Find:
+      return new CocoaMenu::CocoaMenuItemFind(parent);
+    case Kind::Minimize:
+      return new CocoaMenu::MenuItemMinimize(parent);
+    case Kind::Zoom:
+      return new CocoaMenu::MenuItemZoom(parent);
+    case Kind::BringAllToFront:
+      return new CocoaMenu::MenuItemBringAllToFront(parent);
+    default:
+      return new QAction(parent);
+  }
+}
+
+const char* const kWindowEntryProperty = "quillaneWindowEntry";
+
+bool IsListedWindow(const QWidget* w) {
+  return w->isWindow() && w->isVisible() &&
+         (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+}
+
+QList<MainMenuBar*>& AllBars() {
+  static QList<MainMenuBar*> bars;
+  return bars;
+}
+
+QString& AboutTextStore() {
+  static QString text = QStringLiteral("About");
+  return text;
+}
+
+MenuHandler*& AppHandlerStore() {
+  static MenuHandler* handler = nullptr;
+  return handler;
+}
+
+bool& WindowsMenuStore() {
+  static bool enabled = false;
+  return enabled;
+}
+
+// The handler bound to the item's name: the window first, then the
+// application.
+MenuHandler* HandlerFor(const QString& name, QWidget* frontmost) {
+  if (auto* h = dynamic_cast<MenuHandler*>(frontmost); h && h->HasMenuHandler(name)) return h;
+  if (auto* h = AppHandlerStore(); h && h->HasMenuHandler(name)) return h;
+  return nullptr;
+}
+
+std::vector<QObject*> ChainFor(QWidget* frontmost) {
+  return CocoaMenu::FocusChain(frontmost ? frontmost->focusWidget() : nullptr, frontmost);
+}
+
+}  // namespace
+
+MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent) {
+  Build();
+  AllBars().append(this);
+}
+
+MainMenuBar::~MainMenuBar() {
+  AllBars().removeAll(this);
+}
+
+void MainMenuBar::Build() {
+  for (const MenuDef& def : Menus()) {
+    QMenu* menu = addMenu(def.title());
+    menu->setObjectName(QString::fromLatin1(def.name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(def.name));
+    connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::OnMenuAboutToShow);
+    connect(menu, &QMenu::aboutToHide, this, &MainMenuBar::OnMenuAboutToHide);
+  }
+  for (const ItemDef& def : Items()) {
+    QMenu* menu = Menu(QString::fromLatin1(def.menu));
+    QAction* item = CreateAction(def.kind, menu);
+    item->setObjectName(QString::fromLatin1(def.name));
+    item->setShortcut(def.shortcut);
+    item->setVisible(true);
+    // Only the about and quit items may move into the application menu.
+    item->setMenuRole(QAction::NoRole);
+    if (def.kind == Kind::Separator || def.kind == Kind::AppSeparator) {
+      item->setSeparator(true);
+    } else {
+      item->setText(def.text());
+    }
+    if (def.kind == Kind::About) item->setMenuRole(QAction::AboutRole);
+    if (def.kind == Kind::Quit) item->setMenuRole(QAction::QuitRole);
+#ifdef Q_OS_MACOS
+    // About and Quit move into the application menu there, so their
+    // separator would be left dangling at the end of File.
+    if (def.kind == Kind::AppSeparator) item->setVisible(false);
+#endif
+    menu->addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { Run(item, nullptr); });
+  }
+}
+
+MainMenuBar* MainMenuBar::Install(QMainWindow* window) {
+#ifdef Q_OS_MACOS
+  (void)window;
+  return ApplicationBar();
+#else
+  auto* bar = new MainMenuBar(window);
+  window->setMenuBar(bar);
+  return bar;
+#endif
+}
+
+MainMenuBar* MainMenuBar::ApplicationBar() {
+#ifdef Q_OS_MACOS
+  static QPointer<MainMenuBar> shared;
+  if (!shared) shared = new MainMenuBar(nullptr);
+  return shared;
+#else
+  return nullptr;
+#endif
+}
+
+void MainMenuBar::SetAboutText(const QString& text) {
+  AboutTextStore() = text;
+  for (MainMenuBar* bar : AllBars()) {
+    if (QAction* about = bar->Item(QStringLiteral("AppAbout"))) about->setText(text);
+  }
+}
+
+QString MainMenuBar::AboutText() {
+  return AboutTextStore();
+}
+
+QString MainMenuBar::AboutTextFor(const QString& executableName, std::string_view lang) {
+  if (lang == "ja") return executableName + QString::fromUtf8(" について");
+  return QStringLiteral("About ") + executableName;
+}
+
+void MainMenuBar::SetApplicationHandler(MenuHandler* handler) {
+  AppHandlerStore() = handler;
+}
+
+MenuHandler* MainMenuBar::ApplicationHandler() {
+  return AppHandlerStore();
+}
+
+void MainMenuBar::SetWindowsMenuEnabled(bool enabled) {
+  WindowsMenuStore() = enabled;
+  if (!enabled) {
+    for (MainMenuBar* bar : AllBars()) bar->RefreshWindowList();
+  }
+}
+
+bool MainMenuBar::WindowsMenuEnabled() {
+  return WindowsMenuStore();
+}
+
+QString MainMenuBar::AboutPanelText() {
+  return QStringLiteral("<h3>Quillane</h3><p>Version %1</p>").arg(QStringLiteral(QUILLANE_VERSION));
+}
+
+void MainMenuBar::ShowStandardAboutPanel(QWidget* parent) {
+  QMessageBox::about(parent, AboutText(), AboutPanelText());
+}
+
+QList<MainMenuBar*> MainMenuBar::Bars() {
+  return AllBars();
+}
+
+QWidget* MainMenuBar::FrontmostWindow() const {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* own = window(); own && own != this && own->isVisible()) return own;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (IsListedWindow(w) && !w->isMinimized()) return w;
+  }
+  return nullptr;
+}
+
+QAction* MainMenuBar::Item(const QString& name) const {
+  for (QAction* top : actions()) {
+    if (top->objectName() == name) return top;
+    if (QMenu* menu = top->menu()) {
+      for (QAction* item : menu->actions())
+        if (item->objectName() == name) return item;
+    }
+  }
+  return nullptr;
+}
+
+QMenu* MainMenuBar::Menu(const QString& name) const {
+  for (QAction* top : actions()) {
+    if (top->menu() && top->menu()->objectName() == name) return top->menu();
+  }
+  return nullptr;
+}
+
+bool MainMenuBar::IsAutoEnabled(const QString& name) {
+  for (const ItemDef& def : Items())
+    if (name == QLatin1String(def.name)) return def.autoEnabled;
+  // The menus themselves are auto-enabled too.
+  return true;
+}
+
+bool MainMenuBar::ItemEnabledFor(QAction* item, QWidget* frontmost) const {
+  if (!item) return false;
+  const QString name = item->objectName();
+  if (item->menu() || item->property(kWindowEntryProperty).isValid()) return true;
+  if (name == u"FileQuit") return true;
+  if (auto* cocoa = qobject_cast<CocoaMenu::CocoaMenuItem*>(item)) {
+    if (cocoa->ComputeEnabled(ChainFor(frontmost))) return true;
+    // An item whose forwarding is taken over by its Action event is enabled
+    // by a handler bound to its name.
+    return HandlerFor(name, frontmost) != nullptr;
+  }
+  MenuHandler* handler = HandlerFor(name, frontmost);
+  if (!IsAutoEnabled(name)) return handler && handler->MenuItemEnabled(name);
+  if (handler) return true;
+  const QString selector = EditSelector(name);
+  if (selector.isEmpty()) return false;
+  CocoaMenu::Target target = CocoaMenu::ResolveTarget(ChainFor(frontmost), selector);
+  return target && target.responder->Validate(selector, 0);
+}
+
+void MainMenuBar::UpdateEnabling(QWidget* frontmost) {
+  if (!frontmost) frontmost = FrontmostWindow();
+  for (QAction* top : actions()) {
+    if (QMenu* menu = top->menu()) UpdateMenu(menu, frontmost);
+  }
+}
+
+void MainMenuBar::UpdateMenu(QMenu* menu, QWidget* frontmost) {
+  if (!frontmost) frontmost = FrontmostWindow();
+  if (menu->objectName() == u"WindowMenu") RefreshWindowList(frontmost);
+  for (QAction* item : menu->actions()) {
+    if (!item->isSeparator()) item->setEnabled(ItemEnabledFor(item, frontmost));
+  }
+}
+
+bool MainMenuBar::Choose(const QString& name, QWidget* frontmost) {
+  return Run(Item(name), frontmost);
+}
+
+bool MainMenuBar::Run(QAction* item, QWidget* frontmost) {
+  if (!item) return false;
+  if (!frontmost) frontmost = FrontmostWindow();
+  // A shortcut can fire while the menus are closed: apply the same rules.
+  if (!ItemEnabledFor(item, frontmost)) return false;
+  const QString name = item->objectName();
+  if (auto* cocoa = qobject_cast<CocoaMenu::CocoaMenuItem*>(item)) {
+    if (!cocoa->Action()) return cocoa->Perform(ChainFor(frontmost));
+  }
+  if (name == u"FileQuit") {
+    // Windows close first so they can store their state; the application
+    // then quits.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+    return true;
+  }
+  if (MenuHandler* handler = HandlerFor(name, frontmost)) return handler->HandleMenuItem(name);
+  const QString selector = EditSelector(name);
+  if (!selector.isEmpty()) return CocoaMenu::SendAction(ChainFor(frontmost), selector);
+  return false;
+}
+
+void MainMenuBar::RefreshWindowList(QWidget* frontmost) {
+  QMenu* menu = Menu(QStringLiteral("WindowMenu"));
+  if (!menu) return;
+  for (QAction* a : menu->actions()) {
+    if (a->property(kWindowEntryProperty).isValid()) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  }
+  if (!WindowsMenuEnabled()) return;
+  if (!frontmost) frontmost = FrontmostWindow();
+  QList<QWidget*> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (IsListedWindow(w)) windows.append(w);
+  if (windows.isEmpty()) return;
+
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kWindowEntryProperty, true);
+  for (QWidget* w : windows) {
+    QString title = w->windowTitle();
+    title.replace(QStringLiteral("[*]"), QString());
+    if (title.isEmpty()) title = QApplication::applicationDisplayName();
+    // A literal ampersand in a title is not a mnemonic.
+    title.replace(u'&', QStringLiteral("&&"));
+    QAction* entry = menu->addAction(title);
+    entry->setProperty(kWindowEntryProperty, true);
+    entry->setMenuRole(QAction::NoRole);
+    entry->setCheckable(true);
+    entry->setChecked(w == frontmost);
+    QPointer<QWidget> target(w);
+    connect(entry, &QAction::triggered, this, [target] {
+      if (!target) return;
+      if (target->isMinimized()) target->showNormal();
+      target->raise();
+      target->activateWindow();
+    });
+  }
+}
+
+void MainMenuBar::OnMenuAboutToShow() {
+  if (auto* menu = qobject_cast<QMenu*>(sender())) UpdateMenu(menu, nullptr);
+}
+
+void MainMenuBar::OnMenuAboutToHide() {
+  // A closed menu keeps every item enabled so that shortcuts reach Run,
+  // which checks the current state itself.
+  if (auto* menu = qobject_cast<QMenu*>(sender())) {
+    for (QAction* item : menu->actions()) item->setEnabled(true);
+  }
+}
