@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,15 +34,16 @@ struct ValueLookup {
   }
 };
 
-int ValueOf(char32_t cp) {
+const ValueLookup& Lookup() {
   static const ValueLookup lookup;
-  if (cp < kFirstSymbol || cp > kLastSymbol) return -1;
-  return lookup.value[cp - kFirstSymbol];
+  return lookup;
 }
 
 // Bit N is set when `text` holds a symbol of value N. In valid UTF-8 the bytes
-// E2 and E3 only ever lead a three-byte character.
+// E2 and E3 only ever lead a three-byte character; in other text the result
+// does not matter, because it is checked before anything is changed.
 std::uint64_t ValuesPresent(std::string_view text) {
+  const ValueLookup& lookup = Lookup();
   std::uint64_t present = 0;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i + 2 < n; ++i) {
@@ -51,8 +53,10 @@ std::uint64_t ValuesPresent(std::string_view text) {
         (static_cast<char32_t>(c & 0x0F) << 12) |
         (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
         (static_cast<unsigned char>(text[i + 2]) & 0x3F);
-    const int value = ValueOf(cp);
-    if (value >= 0) present |= std::uint64_t{1} << value;
+    if (cp >= kFirstSymbol && cp <= kLastSymbol) {
+      const int value = lookup.value[cp - kFirstSymbol];
+      if (value >= 0) present |= std::uint64_t{1} << value;
+    }
     i += 2;
   }
   return present;
@@ -101,9 +105,12 @@ const NumberPatterns& Patterns() {
 std::string Replace_RoundNumbers(std::string_view name) {
   // The sans-serif circled digits U+2780..U+2793 are E2 9E 80..93.
   bool any = false;
-  for (std::size_t i = 0; i + 2 < name.size() && !any; ++i) {
-    any = static_cast<unsigned char>(name[i]) == 0xE2 &&
-          static_cast<unsigned char>(name[i + 1]) == 0x9E;
+  const char* p = name.data();
+  const char* const end = p + name.size();
+  while (!any &&
+         (p = static_cast<const char*>(std::memchr(p, 0xE2, static_cast<std::size_t>(end - p))))) {
+    ++p;
+    any = p < end && static_cast<unsigned char>(*p) == 0x9E;
   }
   if (!any || !Utf8::IsValid(name)) return std::string(name);
   // Neither run maps onto a character of the other, so one pass equals
@@ -127,14 +134,19 @@ std::string Replace_RoundNumbers(std::string_view name) {
 
 std::string Replace_NumberSymbols(std::string_view name) {
   if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
   const std::size_t dot = name.rfind('.');
   const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 
+  // Validity is checked only where something would change.
   const std::uint64_t present = ValuesPresent(base);
-  if (present == 0) return std::string(extension.empty() ? base : name);
+  if (present == 0) {
+    const bool dropsFinalDot = dot != std::string_view::npos && extension.empty();
+    if (!dropsFinalDot || !Utf8::IsValid(name)) return std::string(name);
+    return std::string(base);
+  }
+  if (!Utf8::IsValid(name)) return std::string(name);
 
   // Start, end and anywhere phases, each value in turn. A pattern whose class
   // has no character in the base cannot match (replacements only bring in

@@ -5,6 +5,7 @@
 // the name untouched when there is nothing; only then does it decode or run a
 // pattern. A name that is not valid UTF-8 comes back unchanged.
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,32 +44,41 @@ char32_t Cp932Target(char32_t cp) {
   return 0;
 }
 
-// Every From character is U+322A..U+3243, encoded as E3 88 xx or E3 89 xx.
-bool MayHoldCp932(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) == 0xE3) {
-      const unsigned char b1 = ByteAt(s, i + 1);
-      if (b1 == 0x88 || b1 == 0x89) return true;
-    }
+// Whether some `lead` byte is directly followed by a byte that `second` accepts.
+template <typename Second>
+bool HasLeadFollowedBy(std::string_view s, unsigned char lead, Second second) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while ((p = static_cast<const char*>(std::memchr(p, lead, static_cast<std::size_t>(end - p))))) {
+    ++p;
+    if (p < end && second(static_cast<unsigned char>(*p))) return true;
   }
   return false;
 }
 
+// Every From character is U+322A..U+3243, encoded as E3 88 xx or E3 89 xx.
+bool MayHoldCp932(std::string_view s) {
+  return HasLeadFollowedBy(s, 0xE3, [](unsigned char b) { return b == 0x88 || b == 0x89; });
+}
+
+// The forbidden ASCII characters, and C2, the first byte of «¥» (C2 A5).
+constexpr std::array<bool, 256> kWindowsTrigger = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("/\\<>?\"|:*")) table[c] = true;
+  table[0xC2] = true;
+  return table;
+}();
+
 bool IsWindowsInvalidAscii(unsigned char c) {
-  switch (c) {
-    case '/':
-    case '\\':
-    case '<':
-    case '>':
-    case '?':
-    case '"':
-    case '|':
-    case ':':
-    case '*':
-      return true;
-    default:
-      return false;
+  return c < 0x80 && kWindowsTrigger[c];
+}
+
+bool MayHoldWindowsInvalid(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (kWindowsTrigger[c] && (c != 0xC2 || ByteAt(s, i + 1) == 0xA5)) return true;
   }
+  return false;
 }
 
 // The blank class shared with the removal rules.
@@ -98,11 +108,17 @@ bool MayHoldBlank(std::string_view s) {
   return false;
 }
 
-// Private-use characters start with EE or EF (U+E000..U+F8FF) or F3 or F4
-// (planes 15 and 16).
+// Private-use characters are U+E000..U+F8FF (EE, or EF 80..A3) and planes 15
+// and 16 (F3 B0..BF, F4 80..8F).
 bool MayHoldPrivateUse(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c == 0xEE || c == 0xEF || c == 0xF3 || c == 0xF4) return true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0xEE) continue;
+    const unsigned char b1 = ByteAt(s, i + 1);
+    if (c == 0xEE || (c == 0xEF && b1 >= 0x80 && b1 <= 0xA3) || (c == 0xF3 && b1 >= 0xB0) ||
+        (c == 0xF4 && b1 <= 0x8F)) {
+      return true;
+    }
   }
   return false;
 }
@@ -154,16 +170,12 @@ std::string Replace_CP932(std::string_view name) {
 }
 
 std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
+  if (!MayHoldCp932(name)) return Replace_RoundNumbers(name);  // spares one copy
   return Replace_RoundNumbers(Replace_CP932(name));
 }
 
 std::string Replace_WindowsInvalidCharacters(std::string_view name) {
-  bool any = false;
-  for (std::size_t i = 0; i < name.size() && !any; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    any = IsWindowsInvalidAscii(c) || (c == 0xC2 && ByteAt(name, i + 1) == 0xA5);
-  }
-  if (!any || !Utf8::IsValid(name)) return std::string(name);
+  if (!MayHoldWindowsInvalid(name) || !Utf8::IsValid(name)) return std::string(name);
   // In valid UTF-8 an ASCII byte is always a whole character and C2 A5 is «¥».
   std::string out;
   out.reserve(name.size());
