@@ -1,0 +1,36 @@
+// The command line of quillane-cli.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/RuleCatalogue.h"
+
+namespace CliOptions {
+
+struct Options {
+  bool recursive = false;
+  bool apply = false;
+  bool names = false;  // read names from standard input
+  bool nul = false;    // with names: NUL-separated
+  bool json = false;
+  bool listRules = false;
+  bool help = false;
+  bool version = false;
+  unsigned jobs = 0;  // simulation threads; 0 = one per processor (at most 8)
+  RuleCatalogue::Checks checks = RuleCatalogue::DefaultChecks();
+  std::vector<std::string> paths;
+};
+
+struct Parsed {
+  Options options;
+  std::string error;  // one line; non-empty means a usage error
+};
+
+// argv without the program name.
+Parsed Parse(const std::vector<std::string>& args);
+
+// The text of --help.
+const char* HelpText();
+
+}  // namespace CliOptions

@@ -1,0 +1,152 @@
+#include "cli/Text.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace CliText {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+// Length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes there
+// do not form one (overlong forms, surrogates and values past U+10FFFF count as
+// ill-formed, as in Utf8::IsValid).
+std::size_t SequenceLength(std::string_view s, std::size_t pos, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + len > s.size()) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+void AppendDisplay(std::string& out, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    char32_t cp = 0;
+    const std::size_t len = SequenceLength(name, pos, cp);
+    if (len == 0) {
+      AppendHexByte(out, static_cast<unsigned char>(name[pos]));
+      ++pos;
+      continue;
+    }
+    if (cp == '\\') {
+      out += "\\\\";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp < 0x20 || cp == 0x7F) {
+      AppendHexByte(out, static_cast<unsigned char>(cp));
+    } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+      out += "\\u{";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+      out += '}';
+    } else {
+      out.append(name.substr(pos, len));
+    }
+    pos += len;
+  }
+}
+
+std::string Display(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 8);
+  AppendDisplay(out, name);
+  return out;
+}
+
+void AppendJson(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t clean = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const char* escape = nullptr;
+    char unicode[7] = {};
+    if (c == '"') {
+      escape = "\\\"";
+    } else if (c == '\\') {
+      escape = "\\\\";
+    } else if (c == '\n') {
+      escape = "\\n";
+    } else if (c == '\t') {
+      escape = "\\t";
+    } else if (c == '\r') {
+      escape = "\\r";
+    } else if (c < 0x20) {
+      unicode[0] = '\\', unicode[1] = 'u', unicode[2] = '0', unicode[3] = '0';
+      unicode[4] = kHex[c >> 4], unicode[5] = kHex[c & 0xF];
+      escape = unicode;
+    } else if (c == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      escape = static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      out.append(text.substr(clean, i - clean));
+      out += escape;
+      i += 2;
+      clean = i + 1;
+      continue;
+    }
+    if (escape != nullptr) {
+      out.append(text.substr(clean, i - clean));
+      out += escape;
+      clean = i + 1;
+    }
+  }
+  out.append(text.substr(clean));
+  out += '"';
+}
+
+Writer::Writer(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
+  buffer_.reserve(capacity + 4096);
+}
+
+Writer::~Writer() {
+  Flush();
+}
+
+void Writer::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok_ = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+}  // namespace CliText

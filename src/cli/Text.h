@@ -1,0 +1,45 @@
+// Escaping for the two output formats, and a large output buffer so that
+// 100,000 lines cost a handful of write calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace CliText {
+
+// A name as one printable line: bytes that are not UTF-8 become \xHH, control
+// characters \t \n \r or \xHH, C1 controls and the two Unicode line breaks
+// \u{XXXX}, and the backslash itself "\\", so that the result is unambiguous.
+void AppendDisplay(std::string& out, std::string_view name);
+std::string Display(std::string_view name);
+
+// A JSON string literal (with its quotes) of valid UTF-8 text. U+2028 and
+// U+2029 are escaped as well, so that a line is also valid JavaScript.
+void AppendJson(std::string& out, std::string_view text);
+
+// Output to a file descriptor through a buffer of `capacity` bytes.
+class Writer {
+ public:
+  explicit Writer(int fd, std::size_t capacity = 1 << 20);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // The buffer to append to; call MaybeFlush() after each record.
+  std::string& buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= capacity_) Flush();
+  }
+  void Flush();
+  // False once a write failed (other than a broken pipe, which ends the process).
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+}  // namespace CliText
