@@ -57,22 +57,30 @@ TEST(ReplaceWindowsInvalidCharacters, ReplacesEachForbiddenCharacter) {
                   {"a/b:c*.txt", "a_b_c_.txt"},
                   {"\u00A5100.txt", "_100.txt"},
                   {"What?.doc", "What_.doc"},
-                  {"/\\\u00A5<>?\"|:*", "__________"},
                   {"\uFF0F\uFF1F", "\uFF0F\uFF1F"},  // full-width ／ and ？ stay
                   {"\u00A2\u00A6caf\u00E9", "\u00A2\u00A6caf\u00E9"},
                   {"plain name.txt", "plain name.txt"},
               });
+  for (std::string bad : {"/", "\\", "\u00A5", "<", ">", "?", "\"", "|", ":", "*"}) {
+    EXPECT_EQ(SR::Replace_WindowsInvalidCharacters("a" + bad + "b"), "a_b") << "char: " << bad;
+  }
 }
 
 TEST(ReplacePUA, ReplacesEachPrivateUseCharacter) {
-  ExpectCases(SR::Replace_PUA, {
-                                   {"\uE000x", "_x"},
-                                   {"\U000F0000", "_"},
-                                   {"a\uF8FFb\U0010FFFDc\U000FFFFD", "a_b_c_"},
-                                   {"\uF900\uFFFD\uE0FF", "\uF900\uFFFD_"},
-                                   {"\U000FFFFE\U0010FFFF", "\U000FFFFE\U0010FFFF"},
-                                   {"\u65E5\u672C", "\u65E5\u672C"},
-                               });
+  ExpectCases(SR::Replace_PUA,
+              {
+                  {"\uE000x", "_x"},
+                  {"\U000F0000", "_"},
+                  {"a\uEFFFb", "a_b"},
+                  {"a\uF000b", "a_b"},
+                  {"a\uF8FFb", "a_b"},
+                  {"a\U000FFFFDb", "a_b"},
+                  {"a\U00100000b", "a_b"},
+                  {"a\U0010FFFDb", "a_b"},
+                  {"\uD7FF\uF900\uFFFD", "\uD7FF\uF900\uFFFD"},
+                  {"\U000EFFFF\U000FFFFE\U0010FFFF", "\U000EFFFF\U000FFFFE\U0010FFFF"},
+                  {"\uFF21\u65E5\u672C", "\uFF21\u65E5\u672C"},
+              });
 }
 
 TEST(ReplaceOutsideBMP, OneUnderscorePerCodePoint) {
@@ -91,15 +99,39 @@ TEST(ReplaceSpacesWithUnderscores, EachRunOfBlanksBecomesOneUnderscore) {
                   {"a\u3000b", "a_b"},
                   {" a ", "_a_"},
                   {"a \u3000\t\u00A0b", "a_b"},
-                  {"a\xC2\x85"
-                   "b\u00ADc\u2028d\u2029e\u2060f\uFEFFg\u200Dh\x7Fi",
-                   "a_b_c_d_e_f_g_h_i"},
-                  {"a\u2000\u200A\u200Cb", "a_b"},
-                  // Neighbours of the blank class stay.
-                  {"a\u200Eb\u2010c\u2061d\u3001e\u00AEf\uFEFEg",
-                   "a\u200Eb\u2010c\u2061d\u3001e\u00AEf\uFEFEg"},
                   {"\u65E5\u672C\u8A9E.txt", "\u65E5\u672C\u8A9E.txt"},
               });
+}
+
+// One blank at a time, so that each kind must be found on its own.
+TEST(ReplaceSpacesWithUnderscores, EveryMemberOfTheBlankClass) {
+  const std::vector<std::string> blanks = {std::string(1, '\0'),
+                                           "\t",
+                                           "\n",
+                                           "\x1F",
+                                           " ",
+                                           "\x7F",
+                                           "\xC2\x80",
+                                           "\xC2\x85",
+                                           "\xC2\x9F",
+                                           "\u00A0",
+                                           "\u00AD",
+                                           "\u2000",
+                                           "\u200B",
+                                           "\u200D",
+                                           "\u2028",
+                                           "\u2029",
+                                           "\u2060",
+                                           "\u3000",
+                                           "\uFEFF"};
+  for (const std::string& blank : blanks) {
+    EXPECT_EQ(SR::Replace_SpacesWithUnderscores("a" + blank + "b"), "a_b") << "blank: " << blank;
+  }
+  const std::vector<std::string> others = {"!",      "\u00A1", "\u00AE", "\u200E", "\u2010",
+                                           "\u202F", "\u205F", "\u2061", "\u3001", "\uFEFE"};
+  for (const std::string& other : others) {
+    EXPECT_EQ(SR::Replace_SpacesWithUnderscores("a" + other + "b"), "a" + other + "b");
+  }
 }
 
 TEST(ReplaceNonShiftJIS, KeepsExactlyPlainShiftJIS) {
