@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "l10n/Localized.h"
+
+namespace {
+
+using TextFunction = std::string (*)(std::string_view);
+
+struct TextRow {
+  TextFunction function;
+  const char* key;
+  const char* english;
+};
+
+// Every text with its key and its exact English wording.
+const TextRow kTexts[] = {
+    {Localized::kRename, "Localized.kRename", "Rename"},
+    {Localized::ck1, "Localized.ck1", "Remove \u2013 Control Characters"},
+    {Localized::ck2, "Localized.ck2", "Remove - Beginning and Ending Spaces"},
+    {Localized::ck3, "Localized.ck3", "Remove - Noncomposable Combining Characters"},
+    {Localized::ck4, "Localized.ck4", "Remove - Characters with Zero Width"},
+    {Localized::ck5, "Localized.ck5", "Remove - Emoji Modifiers"},
+    {Localized::ck6, "Localized.ck6", "Remove - Regional Indicator Symbols"},
+    {Localized::ck7, "Localized.ck7", "Replace - Garbled Shift-JIS External Characters"},
+    {Localized::ck8, "Localized.ck8", "Replace - Windows Invalid Characters"},
+    {Localized::ck9, "Localized.ck9", "Replace - Private Use Area (PUA)"},
+    {Localized::ck10, "Localized.ck10", "Convert - Unicode Normalization (NFKC)"},
+    {Localized::ck12, "Localized.ck12", "Convert - Extensions to Lower Case"},
+    {Localized::ck11, "Localized.ck11", "Convert - CJK Compatibility Ideographs"},
+    {Localized::Current_Name, "Localized.Current_Name", "Current Name"},
+    {Localized::Rename_To, "Localized.Rename_To", "Rename To"},
+    {Localized::ck13, "Localized.ck13", "Resolve - Undesirable CJK Characters"},
+    {Localized::ck14, "Localized.ck14", "Replace - Number Symbols to Numbers"},
+    {Localized::ck15, "Localized.ck15", "Replace  - Characters outside BMP"},
+    {Localized::ck16, "Localized.ck16", "Replace  - Full-width alphanumeric characters, etc."},
+    {Localized::ck17, "Localized.ck17", "Replace - Non Shift-JIS Characters"},
+    {Localized::kReload, "Localized.kReload", "Reload"},
+    {Localized::Reset_Sidebar, "Localized.Reset_Sidebar", "Reset Sidebar"},
+    {Localized::Turn_Off_All_Targets, "Localized.Turn_Off_All_Targets", "Turn Off All in List"},
+    {Localized::ck18, "Localized.ck18", "Replace - Non ASCII Characters"},
+    {Localized::ck19, "Localized.ck19", "Replace - Spaces"},
+    {Localized::Turn_On_All_Targets, "Localized.Turn_On_All_Targets", "Turn On All in List"},
+    {Localized::Change_Log, "Localized.Change_Log", "Change Log"},
+    {Localized::Turn_Off_All_Sidebar, "Localized.Turn_Off_All_Sidebar", "Turn Off All in Sidebar"},
+    {Localized::Adjust_Position, "Localized.Adjust_Position", "Adjust Position"},
+    {Localized::Show_Sidebar_Descriptions, "Localized.Show_Sidebar_Descriptions",
+     "Show Sidebar Descriptions"},
+    {Localized::Dont_Show_Sidebar_Descriptions, "Localized.Dont_Show_Sidebar_Descriptions",
+     "Don\u2019t Show Sidebar Descriptions"},
+    {Localized::ck20, "Localized.ck20", "Remove - Spaces and hyphens before the extension"},
+    {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
+    {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
+    {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},
+    {LocalizedMenu::kEdit, "LocalizedMenu.kEdit", "Edit"},
+    {LocalizedMenu::kCopy, "LocalizedMenu.kCopy", "Copy"},
+    {LocalizedMenu::kPaste, "LocalizedMenu.kPaste", "Paste"},
+    {LocalizedMenu::kHelp, "LocalizedMenu.kHelp", "Help"},
+    {LocalizedMenu::kSelectAll, "LocalizedMenu.kSelectAll", "Select All"},
+    {LocalizedMenu::kFileClose, "LocalizedMenu.kFileClose", "Close"},
+    {LocalizedMenu::kWindow, "LocalizedMenu.kWindow", "Window"},
+    {LocalizedMenu::kMinimize, "LocalizedMenu.kMinimize", "Minimize"},
+    {LocalizedMenu::kZoom, "LocalizedMenu.kZoom", "Zoom"},
+    {LocalizedMenu::kBringAllToFront, "LocalizedMenu.kBringAllToFront", "Bring All to Front"},
+    {LocalizedMenu::kLang, "LocalizedMenu.kLang", "en"},
+    {LocalizedMenu::kFind, "LocalizedMenu.kFind", "Find..."},
+    {LocalizedMenu::kShowInFinder, "LocalizedMenu.kShowInFinder", "Show In Finder"},
+    {RegExBuiltin::kAlert_Metacharacters, "RegExBuiltin.kAlert_Metacharacters",
+     "Metacharacters ^ $ \\b cannot be used alone."},
+};
+
+// Restores the active language after each test.
+class LocalizedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = L10n::ActiveLanguage(); }
+  void TearDown() override { L10n::SetActiveLanguage(saved_); }
+  std::string saved_;
+};
+
+TEST_F(LocalizedTest, EveryFunctionGivesItsEnglishTextAndItsJapaneseEntry) {
+  for (const TextRow& row : kTexts) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(row.function("en"), row.english);
+    EXPECT_EQ(L10n::Text(row.key, "en"), row.english);
+    const std::string japanese = row.function("ja");
+    EXPECT_FALSE(japanese.empty());
+    EXPECT_EQ(japanese, L10n::Text(row.key, "ja"));
+    // The name alone finds the same text as the full key.
+    const std::string name = std::string(row.key).substr(std::string(row.key).find('.') + 1);
+    EXPECT_EQ(L10n::Text(name, "ja"), japanese);
+  }
+  EXPECT_EQ(L10n::TableKeys("en").size(), std::size(kTexts));
+}
+
+TEST_F(LocalizedTest, JapaneseTableHasExactlyTheEnglishKeys) {
+  const std::vector<std::string> english = L10n::TableKeys("en");
+  const std::vector<std::string> japanese = L10n::TableKeys("ja");
+  EXPECT_EQ(std::set<std::string>(japanese.begin(), japanese.end()),
+            std::set<std::string>(english.begin(), english.end()));
+  EXPECT_EQ(std::set<std::string>(english.begin(), english.end()).size(), english.size())
+      << "a key is listed twice";
+  EXPECT_EQ(japanese.size(), english.size());
+}
+
+TEST_F(LocalizedTest, JapaneseTextsAreJapanese) {
+  EXPECT_EQ(LocalizedMenu::kLang("ja"), "ja");
+  // Only the language code and nothing else reads the same in both tables.
+  for (const TextRow& row : kTexts) {
+    SCOPED_TRACE(row.key);
+    EXPECT_NE(row.function("ja"), row.english);
+  }
+}
+
+TEST_F(LocalizedTest, EmptyLanguageCodeFollowsTheActiveLanguage) {
+  L10n::SetActiveLanguage("ja");
+  EXPECT_EQ(L10n::ActiveLanguage(), "ja");
+  EXPECT_EQ(LocalizedMenu::kLang(), "ja");
+  EXPECT_EQ(Localized::kRename(), Localized::kRename("ja"));
+  EXPECT_EQ(Localized::kRename("en"), "Rename");  // an explicit code still wins
+
+  L10n::SetActiveLanguage("en");
+  EXPECT_EQ(LocalizedMenu::kLang(), "en");
+  EXPECT_EQ(Localized::kRename(), "Rename");
+
+  L10n::SetActiveLanguage("fr");  // no French localization: English
+  EXPECT_EQ(L10n::ActiveLanguage(), "en");
+}
+
+TEST_F(LocalizedTest, SidebarLabelKeysResolveInBothLanguages) {
+  for (int i = 1; i <= 20; ++i) {
+    const std::string key = "ck" + std::to_string(i);
+    SCOPED_TRACE(key);
+    EXPECT_EQ(L10n::Text(key, "en"), L10n::Text("Localized." + key, "en"));
+    EXPECT_FALSE(L10n::Text(key, "ja").empty());
+  }
+  EXPECT_EQ(L10n::Text("ck21", "en"), "");
+}
+
+TEST_F(LocalizedTest, AboutText) {
+  EXPECT_EQ(L10n::AboutText("quillane", "en"), "About quillane");
+  EXPECT_EQ(L10n::AboutText("quillane", "ja"), "quillane \u306B\u3064\u3044\u3066");
+  L10n::SetActiveLanguage("ja");
+  EXPECT_EQ(L10n::AboutText("quillane"), "quillane \u306B\u3064\u3044\u3066");
+}
+
+struct ChoiceRow {
+  std::vector<std::string> preferred;
+  const char* expected;
+};
+
+TEST(LanguageChoice, FirstEnglishOrJapaneseWins) {
+  const ChoiceRow rows[] = {
+      {{"en"}, "en"},
+      {{"ja"}, "ja"},
+      {{"fr"}, "en"},
+      {{"fr", "ja"}, "ja"},
+      {{"fr_FR.UTF-8", "de", "ja-JP"}, "ja"},
+      {{"en_US", "ja"}, "en"},
+      {{"ja_JP.UTF-8"}, "ja"},
+      {{"JA-jp"}, "ja"},
+      {{"en_GB@euro", "ja"}, "en"},
+      {{"jv"}, "en"},
+      {{"C", "ja_JP"}, "ja"},
+      {{}, "en"},
+  };
+  for (const ChoiceRow& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.preferred));
+    EXPECT_EQ(L10n::ChooseLanguage(row.preferred), row.expected);
+  }
+}
+
+// Sets the locale variables for one test and puts the old values back.
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      if (saved_[i]) {
+        ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        ::unsetenv(kNames[i]);
+      }
+    }
+  }
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(EnvironmentTest, LanguageListComesBeforeTheMessagesLocale) {
+  ::setenv("LANGUAGE", "fr::ja_JP", 1);
+  ::setenv("LANG", "en_US.UTF-8", 1);
+  EXPECT_EQ(L10n::PreferredFromEnvironment(),
+            (std::vector<std::string>{"fr", "ja_JP", "en_US.UTF-8"}));
+  EXPECT_EQ(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()), "ja");
+}
+
+TEST_F(EnvironmentTest, LcAllOverridesLcMessagesOverridesLang) {
+  ::setenv("LANG", "en_US.UTF-8", 1);
+  ::setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(L10n::PreferredFromEnvironment(), (std::vector<std::string>{"fr_FR.UTF-8"}));
+  ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(L10n::PreferredFromEnvironment(), (std::vector<std::string>{"ja_JP.UTF-8"}));
+  ::setenv("LC_ALL", "", 1);  // empty counts as unset
+  EXPECT_EQ(L10n::PreferredFromEnvironment(), (std::vector<std::string>{"fr_FR.UTF-8"}));
+}
+
+TEST_F(EnvironmentTest, NothingSetMeansEnglish) {
+  EXPECT_TRUE(L10n::PreferredFromEnvironment().empty());
+  EXPECT_EQ(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()), "en");
+}
+
+}  // namespace
