@@ -274,8 +274,7 @@ QString MainMenuBar::AboutText() {
 }
 
 QString MainMenuBar::AboutTextFor(const QString& executableName, std::string_view lang) {
-  if (lang == "ja") return executableName + QString::fromUtf8(" について");
-  return QStringLiteral("About ") + executableName;
+  return Q(L10n::AboutText(executableName.toStdString(), lang));
 }
 
 void MainMenuBar::SetApplicationHandler(MenuHandler* handler) {

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include "menus/MainMenuBar.h"
+#include "windows/ChangeLogWindow.h"
+#include "windows/WindowEx.h"
+
+namespace {
+
+// Nothing listens there, so a test that opens the window sends no traffic
+// off this machine.
+constexpr char kLoopbackBase[] = "https://127.0.0.1:9";
+
+QApplication* ChangeLogTestApp() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  // Left alive on purpose: other test files share it until the process ends.
+  return new QApplication(argc, argv);
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+void CloseChangeLog() {
+  if (ChangeLogWindow* w = ChangeLogWindow::Instance()) w->close();
+  WaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000);
+}
+
+const QString kPath = QStringLiteral("/app-page/assets/change-log/quillane-change-log.html");
+
+TEST(ChangeLogAddress, BuiltFromHttpsBasePathAndUuid) {
+  struct Row {
+    const char* base;
+    const char* expected;  // "" when the base is refused
+  };
+  const Row rows[] = {
+      {"https://example.org",
+       "https://example.org/app-page/assets/change-log/quillane-change-log.html?U"},
+      {"https://example.org/",
+       "https://example.org/app-page/assets/change-log/quillane-change-log.html?U"},
+      {"https://example.org:8443",
+       "https://example.org:8443/app-page/assets/change-log/quillane-change-log.html?U"},
+      {"http://example.org", ""},
+      {"ftp://example.org", ""},
+      {"https://", ""},
+      {"example.org", ""},
+      {"https://example.org/other", ""},
+      {"https://example.org?x=1", ""},
+      {"https://user@example.org", ""},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    const QUrl url = ChangeLogWindow::ChangeLogAddress(QString::fromLatin1(row.base), "U");
+    EXPECT_EQ(url.toString(), QString::fromLatin1(row.expected)) << row.base;
+  }
+}
+
+TEST(ChangeLogAddress, BaseSettingStaysHttps) {
+  const QByteArray name = ChangeLogWindow::kBaseEnvironmentVariable;
+  const QByteArray saved = qgetenv(name);
+  qunsetenv(name);
+  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), QString::fromLatin1(ChangeLogWindow::kDefaultBase));
+  EXPECT_TRUE(ChangeLogWindow::ChangeLogBase().startsWith("https://"));
+  qputenv(name, "https://mirror.example.net/");
+  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), "https://mirror.example.net");
+  qputenv(name, "http://mirror.example.net");
+  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), QString::fromLatin1(ChangeLogWindow::kDefaultBase));
+  if (saved.isNull())
+    qunsetenv(name);
+  else
+    qputenv(name, saved);
+}
+
+TEST(ChangeLogAddress, UuidIsFreshUppercaseText) {
+  const QRegularExpression form(
+      QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+  const QString a = ChangeLogWindow::GetUUID();
+  const QString b = ChangeLogWindow::GetUUID();
+  EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+  EXPECT_TRUE(form.match(b).hasMatch()) << b.toStdString();
+  EXPECT_NE(a, b);
+}
+
+class ChangeLogWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv(ChangeLogWindow::kBaseEnvironmentVariable, kLoopbackBase);
+    ChangeLogTestApp();
+  }
+  void TearDown() override { CloseChangeLog(); }
+};
+
+TEST_F(ChangeLogWindowTest, OneWindowAtMostAndNoReloadWhenShownAgain) {
+  ChangeLogWindow* first = ChangeLogWindow::ShowChangeLog();
+  ASSERT_NE(first, nullptr);
+  const QUrl address = first->RequestedAddress();
+  EXPECT_EQ(address.scheme(), "https");
+  EXPECT_EQ(address.path(), kPath);
+
+  int loads = 0;
+  QObject::connect(first->HTMLViewer1(), &QWebEngineView::loadStarted, [&loads] { ++loads; });
+  EXPECT_EQ(ChangeLogWindow::ShowChangeLog(), first);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(first->RequestedAddress(), address);
+  EXPECT_EQ(loads, 0);
+
+  int windows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<ChangeLogWindow*>(w)) ++windows;
+  EXPECT_EQ(windows, 1);
+}
+
+TEST_F(ChangeLogWindowTest, ReopeningAsksForANewUuid) {
+  const QUrl first = ChangeLogWindow::ShowChangeLog()->RequestedAddress();
+  CloseChangeLog();
+  ASSERT_EQ(ChangeLogWindow::Instance(), nullptr);
+  const QUrl second = ChangeLogWindow::ShowChangeLog()->RequestedAddress();
+
+  EXPECT_EQ(first.adjusted(QUrl::RemoveQuery), second.adjusted(QUrl::RemoveQuery));
+  EXPECT_EQ(first.toString(QUrl::RemoveQuery), QString::fromLatin1(kLoopbackBase) + kPath);
+  EXPECT_EQ(first.query().size(), 36);
+  EXPECT_FALSE(first.query().contains('='));
+  EXPECT_NE(first.query(), second.query());
+}
+
+TEST_F(ChangeLogWindowTest, WindowShapeAndPlacement) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  EXPECT_EQ(w->windowTitle(), "Change Log");
+  EXPECT_EQ(w->minimumSize(), QSize(64, 64));
+  EXPECT_EQ(w->maximumSize(), QSize(32000, 32000));
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+  const QRect area = WindowEx::GetWindowScreen(w)->availableGeometry();
+  const QRect frame = w->frameGeometry();
+  if (area.contains(QRect(20, 20, frame.width(), frame.height()))) {
+    EXPECT_EQ(frame.topLeft(), QPoint(20, 20));
+  }
+  EXPECT_TRUE(area.contains(frame));
+
+  // The web view fills the content below the menu bar and follows resizing.
+  auto fills = [w] {
+    const QRect view = w->HTMLViewer1()->geometry();
+    return view.left() == 0 && view.right() == w->width() - 1 && view.bottom() == w->height() - 1;
+  };
+  EXPECT_TRUE(fills());
+  w->resize(600, 400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->size(), QSize(600, 400));
+  EXPECT_TRUE(fills());
+  w->resize(10, 10);
+  QCoreApplication::processEvents();
+  EXPECT_GE(w->width(), 64);
+  EXPECT_GE(w->height(), 64);
+  EXPECT_TRUE(fills());
+}
+
+TEST_F(ChangeLogWindowTest, PageGetsTheContextMenuScript) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  const QList<QWebEngineScript> scripts = w->HTMLViewer1()->page()->scripts().toList();
+  ASSERT_EQ(scripts.size(), 1);
+  EXPECT_EQ(
+      scripts.first().sourceCode(),
+      "document.addEventListener(\"contextmenu\", function(e){ e.preventDefault(); }, false);");
+}
+
+TEST_F(ChangeLogWindowTest, MenusActOnTheChangeLogInFront) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  MainMenuBar* bar = qobject_cast<MainMenuBar*>(w->menuBar());
+  if (!bar) bar = MainMenuBar::ApplicationBar();
+  ASSERT_NE(bar, nullptr);
+  auto enabled = [&](const char* name) { return bar->ItemEnabledFor(bar->Item(name), w); };
+  for (const char* name : {"FileShowInFinder", "FileReload", "WindowAdjustPosition"})
+    EXPECT_FALSE(enabled(name)) << name;
+  for (const char* name : {"FileClose", "WindowMinimize", "EditCopy", "EditPaste", "EditSelectAll"})
+    EXPECT_TRUE(enabled(name)) << name;
+  // No maximize button, so no zoom.
+  EXPECT_FALSE(enabled("WindowZoom"));
+
+  EXPECT_TRUE(bar->Choose("EditSelectAll", w));
+  EXPECT_TRUE(bar->Choose("FileClose", w));
+  EXPECT_TRUE(WaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
+}
+
+// Loads a local page into the change-log window's view and checks that the
+// context-menu script runs in it. Needs Qt WebEngine to start offscreen
+// (as root it needs --no-sandbox, which the test's environment sets).
+TEST_F(ChangeLogWindowTest, ScriptSuppressesContextMenuInLoadedPage) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  QWebEngineView* view = w->HTMLViewer1();
+  bool finished = false, ok = false;
+  QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
+    finished = true;
+    ok = success;
+  });
+  view->setHtml(QStringLiteral("<html><body><p id='p'>Change log</p></body></html>"),
+                QUrl(QStringLiteral("https://127.0.0.1:9/")));
+  ASSERT_TRUE(WaitFor([&] { return finished; }, 30000)) << "the web engine did not load a page";
+  ASSERT_TRUE(ok);
+
+  QVariant prevented;
+  bool answered = false;
+  view->page()->runJavaScript(
+      QStringLiteral("(function(){ var e = new MouseEvent('contextmenu', {bubbles: true, "
+                     "cancelable: true}); document.getElementById('p').dispatchEvent(e); "
+                     "return e.defaultPrevented; })()"),
+      [&](const QVariant& v) {
+        prevented = v;
+        answered = true;
+      });
+  ASSERT_TRUE(WaitFor([&] { return answered; }, 10000));
+  EXPECT_EQ(prevented, QVariant(true));
+}
+
+}  // namespace
