@@ -84,6 +84,61 @@ bool Normalizable(std::string_view text) {
   return text.size() <= static_cast<std::size_t>(INT_MAX) && Utf8::IsValid(text);
 }
 
+// The quick test "^[\w\s]+$" on the text as one line. `$` also matches before
+// a final line break, so besides ASCII word text and white space only one
+// line break character at the very end (U+0085, U+2028, U+2029) can pass.
+// ASCII text is handled before this, and the pattern is asked only when the
+// text before its last character is ASCII.
+bool PassesQuickTest(std::string_view text) {
+  std::size_t last = text.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+  if (!Utf8::IsAscii(text.substr(0, last))) return false;
+  return Mach_TreatAsOneLIne(text, kQuickTest, 0, true);
+}
+
+// Whether a protected character can occur in a valid text: the first two
+// UTF-8 bytes of every member of both classes are among these (U+0340 to
+// U+0387, the Indic and Tibetan letters, U+1F71 to U+1FFD, U+2000/U+2001,
+// U+2126 to U+212B, U+2329/U+232A, U+2ADC, U+F900 to U+FB4E, the musical
+// symbols and U+2F800 to U+2FA1D). Only then is the class searched.
+bool MayHoldProtected(std::string_view text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const unsigned char lead = b[i];
+    if (lead < 0xCD) continue;
+    const unsigned char next = b[i + 1];
+    switch (lead) {
+      case 0xCD:
+        return true;
+      case 0xCE:
+        if (next <= 0x87) return true;
+        break;
+      case 0xE0:
+        if (next == 0xA5 || next == 0xA7 || next == 0xA8 || next == 0xA9 || next == 0xAD ||
+            next == 0xBD || next == 0xBE) {
+          return true;
+        }
+        break;
+      case 0xE1:
+        if (next >= 0xBD && next <= 0xBF) return true;
+        break;
+      case 0xE2:
+        if (next == 0x80 || next == 0x84 || next == 0x8C || next == 0xAB) return true;
+        break;
+      case 0xEF:
+        if (next >= 0xA4 && next <= 0xAD) return true;
+        break;
+      case 0xF0:
+        if (next == 0x9D || next == 0xAF) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // NFC of `name` with every character of `protectedClass` left where it is.
 //
 // Rather than hiding protected characters behind placeholder tokens, the name
@@ -96,7 +151,7 @@ std::string ComposeKeeping(std::string_view name, const Pattern::Compiled& prote
   if (name.empty()) return std::string();
   // ASCII holds no protected character and is its own NFC.
   if (Utf8::IsAscii(name)) return std::string(name);
-  if (Mach_TreatAsOneLIne(name, kQuickTest, 0, true)) return std::string(name);
+  if (PassesQuickTest(name)) return std::string(name);
   if (!Normalizable(name)) return std::string(name);
   const icu::Normalizer2* nfc = Instance("NFC");
   if (nfc == nullptr) return std::string(name);
@@ -105,10 +160,12 @@ std::string ComposeKeeping(std::string_view name, const Pattern::Compiled& prote
   out.reserve(name.size() + 8);
   std::size_t piece = 0;
   std::size_t match[2];
-  while (piece < name.size() && protectedClass.Search(name, piece, match, 1)) {
-    AppendNormalized(*nfc, name.substr(piece, match[0] - piece), out);
-    out.append(name.substr(match[0], match[1] - match[0]));
-    piece = match[1];
+  if (MayHoldProtected(name)) {
+    while (piece < name.size() && protectedClass.Search(name, piece, match, 1)) {
+      AppendNormalized(*nfc, name.substr(piece, match[0] - piece), out);
+      out.append(name.substr(match[0], match[1] - match[0]));
+      piece = match[1];
+    }
   }
   AppendNormalized(*nfc, name.substr(piece), out);
   return out;
@@ -140,7 +197,7 @@ std::string Form(std::string_view formName, std::string_view text) {
   if (text.empty()) return std::string();
   // ASCII is the same in all four forms; this only skips the quick test.
   if (Utf8::IsAscii(text)) return std::string(text);
-  if (Mach_TreatAsOneLIne(text, kQuickTest, 0, true)) return std::string(text);
+  if (PassesQuickTest(text)) return std::string(text);
   // Bytes that are not UTF-8 have no normal form; they are left as they are.
   if (!Normalizable(text)) return std::string(text);
   const icu::Normalizer2* normalizer = Instance(formName);

@@ -212,8 +212,10 @@ TEST(RemovalRules, TrimmingRulesAgreeWithTheirPatternsAroundEveryBmpCharacter) {
       ASSERT_EQ(SR::TrimMore(name), ReferenceTrimMore(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
-    ASSERT_EQ(SR::Remove_Spaces(c + "x. "), ReferenceRemoveSpaces(c + "x. "))
-        << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+    for (const std::string& name : {c + "x. ", "a " + c + ". b", " x." + c + " "}) {
+      ASSERT_EQ(SR::Remove_Spaces(name), ReferenceRemoveSpaces(name))
+          << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+    }
     for (const std::string& name : {"a-" + c + "b", "x" + c, "x" + c + "-.t"}) {
       ASSERT_EQ(SR::Remove_Spaces_Hyphens(name), ReferenceRemoveSpacesHyphens(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);

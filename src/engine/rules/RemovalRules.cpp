@@ -85,10 +85,11 @@ bool HasPrefix3(std::string_view s, unsigned char b0, unsigned char b1, unsigned
   return false;
 }
 
-// Ranges that hold no combining mark in any Unicode version: Latin to IPA,
-// general punctuation to dingbats and arrows, kana without the two sound
-// marks, CJK ideographs, Hangul syllables, PUA, compatibility ideographs,
-// the full-width and half-width forms, and the emoji blocks.
+// Ranges without any combining mark (Mn, Mc, Me) in the engine's Unicode
+// data, checked code point by code point against "\p{M}" by the tests: Latin
+// to IPA, general punctuation to arrows and dingbats, CJK punctuation and kana
+// without the tone and sound marks, CJK ideographs, Hangul syllables, private
+// use and compatibility ideographs, full-width and half-width forms, emoji.
 bool SurelyNoMark(char32_t c) {
   return c < 0x0300 || (c >= 0x2000 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x2BFF) ||
          (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x3098) ||
@@ -117,12 +118,52 @@ std::string Delete(const Pattern::Compiled& pattern, std::string_view text) {
 // Deletes the run of `isEnd` characters at the end of the text (and, through
 // the multi-line option, before every line break) with the given pattern.
 template <typename IsEnd>
-std::string DeleteAtEnd(const Pattern::Compiled& pattern, std::string_view text, IsEnd isEnd) {
+std::string DeleteAtEnd(const Pattern::Compiled& pattern, std::string_view text, bool lineBreaks,
+                        IsEnd isEnd) {
   if (text.empty()) return std::string();
   // `$` matches only at the end or before a line break, and `+` needs at
   // least one class member right before it.
-  if (!HasLineBreak(text) && !isEnd(LastChar(text))) return std::string(text);
+  if (!lineBreaks && !isEnd(LastChar(text))) return std::string(text);
   return Delete(pattern, text);
+}
+
+// The trimming patterns, compiled once.
+const Pattern::Compiled& StartBlanks() {
+  static const Pattern::Compiled pattern(
+      R"(^[\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
+      R"(\x{2060}\x{3000}\x{FEFF}]+)");
+  return pattern;
+}
+
+const Pattern::Compiled& EndBlanks() {
+  static const Pattern::Compiled pattern(
+      R"([\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
+      R"(\x{2060}\x{3000}\x{FEFF}]+$)");
+  return pattern;
+}
+
+// TrimMore of a valid text, as a view of either the text itself (nothing to
+// trim) or `storage`. `lineBreaks` tells whether the text may hold a line
+// break; it may be taken from any text that contains this one.
+//
+// Every line break is itself a blank. Without one, `^` and `$` stand only at
+// the two ends of the text, so a non-blank first (last) character leaves the
+// start (end) pattern nothing to match. Deleting blanks never creates a line
+// break.
+std::string_view Trim(std::string_view text, bool lineBreaks, std::string& storage) {
+  if (text.empty()) return text;
+  if (lineBreaks || IsBlank(FirstChar(text))) {
+    if (StartBlanks().ReplaceAll(text, "", storage)) text = storage;
+  }
+  if (text.empty()) return text;
+  if (lineBreaks || IsBlank(LastChar(text))) {
+    std::string trimmed;
+    if (EndBlanks().ReplaceAll(text, "", trimmed)) {
+      storage = std::move(trimmed);
+      text = storage;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -130,22 +171,8 @@ std::string DeleteAtEnd(const Pattern::Compiled& pattern, std::string_view text,
 std::string TrimMore(std::string_view text) {
   if (text.empty()) return std::string();
   if (!Utf8::IsValid(text)) return std::string(text);
-  static const Pattern::Compiled start(
-      R"(^[\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
-      R"(\x{2060}\x{3000}\x{FEFF}]+)");
-  static const Pattern::Compiled end(
-      R"([\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
-      R"(\x{2060}\x{3000}\x{FEFF}]+$)");
-  // Every line break is itself a blank. Without one, `^` and `$` stand only at
-  // the two ends of the text, so a non-blank first (last) character leaves
-  // the start (end) pattern nothing to match. Deleting blanks never creates
-  // a line break.
-  const bool lineBreaks = HasLineBreak(text);
-  std::string result =
-      (lineBreaks || IsBlank(FirstChar(text))) ? Delete(start, text) : std::string(text);
-  if (result.empty()) return result;
-  if (lineBreaks || IsBlank(LastChar(result))) return Delete(end, result);
-  return result;
+  std::string storage;
+  return std::string(Trim(text, HasLineBreak(text), storage));
 }
 
 std::string Remove_ControlCharacters(std::string_view name) {
@@ -166,13 +193,21 @@ std::string Remove_ControlCharacters(std::string_view name) {
 std::string Remove_Spaces(std::string_view name) {
   if (name.empty()) return std::string();
   if (!Utf8::IsValid(name)) return std::string(name);
-  std::string trimmed = TrimMore(name);
+  const bool lineBreaks = HasLineBreak(name);
+  std::string storage;
+  const std::string_view trimmed = Trim(name, lineBreaks, storage);
   const std::size_t dot = trimmed.rfind('.');
-  if (dot == std::string::npos) return TrimMore(trimmed);
-  if (trimmed.empty()) return trimmed;
-  const std::string_view whole(trimmed);
-  const std::string extension = TrimMore(whole.substr(dot + 1));
-  return TrimMore(whole.substr(0, dot)) + "." + extension;
+  std::string again;
+  if (dot == std::string_view::npos) return std::string(Trim(trimmed, lineBreaks, again));
+  if (trimmed.empty()) return std::string();
+  std::string baseStorage;
+  std::string extensionStorage;
+  const std::string_view base = Trim(trimmed.substr(0, dot), lineBreaks, baseStorage);
+  const std::string_view extension = Trim(trimmed.substr(dot + 1), lineBreaks, extensionStorage);
+  std::string result;
+  result.reserve(base.size() + 1 + extension.size());
+  result.append(base).append(".").append(extension);
+  return result;
 }
 
 std::string Remove_NoncomposableCombiningCharacters(std::string_view name) {
@@ -228,13 +263,17 @@ std::string Remove_Spaces_Hyphens(std::string_view name) {
       "\uFF0D\uFF3F\u00AD\u2011\u2013\u2014\u2015"
       R"(\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
       R"(\x{2060}\x{3000}\x{FEFF}]+$)");
-  std::string trimmed = TrimMore(name);
+  const bool lineBreaks = HasLineBreak(name);
+  std::string storage;
+  const std::string_view trimmed = Trim(name, lineBreaks, storage);
   const std::size_t dot = trimmed.rfind('.');
-  if (dot == std::string::npos) return DeleteAtEnd(endWithoutDot, trimmed, IsEndWithoutDot);
-  if (trimmed.empty()) return trimmed;
-  const std::string_view whole(trimmed);
-  return DeleteAtEnd(endOfBase, whole.substr(0, dot), IsEndOfBase) + "." +
-         std::string(whole.substr(dot + 1));
+  if (dot == std::string_view::npos) {
+    return DeleteAtEnd(endWithoutDot, trimmed, lineBreaks, IsEndWithoutDot);
+  }
+  if (trimmed.empty()) return std::string();
+  std::string result = DeleteAtEnd(endOfBase, trimmed.substr(0, dot), lineBreaks, IsEndOfBase);
+  result.append(trimmed.substr(dot));
+  return result;
 }
 
 }  // namespace SR
