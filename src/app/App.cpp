@@ -1,0 +1,135 @@
+#include "app/App.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/DropTimer.h"
+#include "engine/Alert.h"
+#include "l10n/Localized.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Platform.h"
+#include "prefs/Preferences.h"
+#include "windows/ChangeLogWindow.h"
+#include "windows/Window1.h"
+#include "windows/WindowEx.h"
+
+namespace {
+App* g_app = nullptr;
+}
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+  g_app = this;
+  // The preference store asks the desktop for its folder and the keys held.
+  Preferences::SetAppDataFolderProvider(
+      [] { return Platform::QStringToPath(Platform::AppDataFolder()); });
+  Preferences::SetKeyStateProvider([](Preferences::ModifierKey key) {
+    const Qt::KeyboardModifiers held = Platform::KeyboardState();
+    return key == Preferences::ModifierKey::Option ? bool(held & Qt::AltModifier)
+                                                   : bool(held & Qt::ControlModifier);
+  });
+  Preferences::SetExecutableName(
+      Platform::QStringToPath(QFileInfo(applicationFilePath()).fileName()));
+  MainMenuBar::SetApplicationHandler(this);
+  connect(this, &QCoreApplication::aboutToQuit, this, &App::Closing);
+}
+
+App::~App() {
+  if (MainMenuBar::ApplicationHandler() == this) MainMenuBar::SetApplicationHandler(nullptr);
+  if (g_app == this) g_app = nullptr;
+}
+
+App* App::Instance() {
+  return g_app;
+}
+
+void App::Opening() {
+  SystemVer = GetSystemVersionInt();
+  t = new DropTimer(this);
+  WindowEx::DisableAutoTabbing();
+  WindowEx::AddWindowsMenu();
+  // The application ends when its last window closes.
+  setQuitOnLastWindowClosed(true);
+  localizeAboutMenu();
+  Preferences::Raed();
+}
+
+void App::DocumentOpened(const std::string& path) {
+  if (!t) return;
+  t->stop();
+  DropItems.push_back(path);
+  // Every item pushes the firing back: the batch goes in 100 ms after the last.
+  t->start();
+}
+
+void App::Closing() {
+  if (preferenceWrites_ > 0) return;
+  // Quitting without the main window's own close still keeps its bounds and checks.
+  if (Window1* window = Window1::Instance()) window->StoreSettingsOnce();
+  Preferences::Save();
+  ++preferenceWrites_;
+}
+
+std::int64_t App::GetSystemVersionInt() {
+  return GetSystemVersionInt(Platform::OSVersionText());
+}
+
+std::int64_t App::GetSystemVersionInt(const QString& versionText) {
+  const QString firstWord = versionText.trimmed().section(QLatin1Char(' '), 0, 0);
+  QStringList parts = firstWord.split(QLatin1Char('.'));
+  if (parts.size() == 1) parts << QStringLiteral("0");
+  if (parts.size() == 2) parts << QStringLiteral("0");
+  parts = parts.mid(0, 3);
+  QString joined;
+  for (const QString& part : parts) {
+    if (part.isEmpty()) return 0;
+    for (QChar c : part) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    }
+    bool ok = false;
+    const qint64 value = part.toLongLong(&ok);
+    if (!ok) return 0;
+    joined += QString::number(value).rightJustified(2, QLatin1Char('0'));
+  }
+  // More digits than a 64-bit integer holds is no version either.
+  if (joined.size() > 18) return 0;
+  return joined.toLongLong();
+}
+
+void App::localizeAboutMenu() {
+  const QString name = QFileInfo(applicationFilePath()).fileName();
+  MainMenuBar::SetAboutText(MainMenuBar::AboutTextFor(name, LocalizedMenu::kLang()));
+}
+
+void App::InstallAlertHook() {
+  Alert::SetHook([](const std::string& text) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::NoIcon);
+    box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+  });
+}
+
+bool App::_AppAbout_Action() {
+  MainMenuBar::ShowStandardAboutPanel(activeWindow());
+  return true;
+}
+
+bool App::_HelpChangeLog_Action() {
+  ChangeLogWindow::ShowChangeLog();
+  return true;
+}
+
+bool App::HasMenuHandler(const QString& itemName) const {
+  return itemName == QLatin1String("AppAbout") || itemName == QLatin1String("HelpChangeLog");
+}
+
+bool App::MenuItemEnabled(const QString& itemName) const {
+  return HasMenuHandler(itemName);
+}
+
+bool App::HandleMenuItem(const QString& itemName) {
+  if (itemName == QLatin1String("AppAbout")) return _AppAbout_Action();
+  if (itemName == QLatin1String("HelpChangeLog")) return _HelpChangeLog_Action();
+  return false;
+}

@@ -1,0 +1,67 @@
+// The application object: start-up in a fixed order, the open-documents
+// queue with its timer, the system version for the drawing code, and the one
+// write of the preference file when the application quits.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "menus/MenuHandler.h"
+
+class DropTimer;
+
+class App : public QApplication, public MenuHandler {
+  Q_OBJECT
+ public:
+  App(int& argc, char** argv);
+  ~App() override;
+
+  // The one application object, or null.
+  static App* Instance();
+
+  // The operating system's version packed two decimal digits per component
+  // (14.4.1 is 140401); 0 until Opening. Drawing code compares it with 110000.
+  static inline std::int64_t SystemVer = 0;
+
+  // Items the system asked the application to open that the target list has
+  // not taken in yet (native path bytes).
+  std::vector<std::string> DropItems;
+  DropTimer* t = nullptr;
+
+  // Runs once, before the main window is created.
+  void Opening();
+  // One item of an open-documents request: queued, and taken in 100 ms after
+  // the last item.
+  void DocumentOpened(const std::string& path);
+  // Writes the preference file; runs once, when the application quits.
+  void Closing();
+
+  // The packed version of the running system (0 when it cannot be read).
+  std::int64_t GetSystemVersionInt();
+  // The packing itself: "14.4.1\n" -> 140401, "11" -> 110000,
+  // "10.13.6.1" -> 101306; missing or unparsable text -> 0.
+  static std::int64_t GetSystemVersionInt(const QString& versionText);
+
+  // The about item's text from the executable's name and the language.
+  void localizeAboutMenu();
+
+  // Points the regular-expression alert at a plain modal message box.
+  static void InstallAlertHook();
+
+  bool _AppAbout_Action();
+  bool _HelpChangeLog_Action();
+
+  // MenuHandler: "AppAbout" and "HelpChangeLog".
+  bool HasMenuHandler(const QString& itemName) const override;
+  bool MenuItemEnabled(const QString& itemName) const override;
+  bool HandleMenuItem(const QString& itemName) override;
+
+  // How many times Closing wrote the preference file (0 or 1).
+  int PreferenceWrites() const { return preferenceWrites_; }
+
+ private:
+  int preferenceWrites_ = 0;
+};

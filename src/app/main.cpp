@@ -1,0 +1,48 @@
+// Starts Quillane: the application object, its opening, the main window and
+// the event loop. Paths given at launch are an open-documents request; when
+// an instance is already running they are handed to it and this one exits.
+#include <QTimer>
+
+#include "app/App.h"
+#include "app/OpenDocuments.h"
+#include "l10n/Localized.h"
+#include "platform/Platform.h"
+#include "windows/Window1.h"
+
+int main(int argc, char** argv) {
+  // High-resolution screens are supported by Qt 6 as it stands; the dark
+  // appearance is read from the palette whenever something is painted.
+  App app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Quillane"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
+  Platform::ApplyDarkPaletteIfRequested();
+
+  // Qt has taken its own options out of argv by now.
+  const std::vector<std::string> launchPaths = OpenDocuments::PathsFromArguments(argc, argv);
+  if (!launchPaths.empty() && OpenDocuments::ForwardToRunningInstance(launchPaths)) return 0;
+
+  L10n::SetActiveLanguage(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()));
+  App::InstallAlertHook();
+
+  app.Opening();
+  Window1 window;
+  QObject::connect(&window, &Window1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  window.show();
+
+  OpenDocuments::Server server([&app](const std::string& path) { app.DocumentOpened(path); });
+  server.Listen();
+  for (const std::string& path : launchPaths) app.DocumentOpened(path);
+
+  // Start-up checks (CI) and screenshots: quit, or grab the window, by itself.
+  bool ok = false;
+  const int quitMs = qEnvironmentVariableIntValue("QUILLANE_SMOKE_QUIT_MS", &ok);
+  if (ok && quitMs >= 0) QTimer::singleShot(quitMs, &window, &QWidget::close);
+  const QString grabTo = qEnvironmentVariable("QUILLANE_GRAB");
+  if (!grabTo.isEmpty()) {
+    QTimer::singleShot(1000, &window, [&window, grabTo] {
+      window.grab().save(grabTo);
+      window.close();
+    });
+  }
+  return app.exec();
+}

@@ -1,0 +1,192 @@
+#include "targets/TargetListModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "l10n/Localized.h"
+#include "targets/FinderCompare.h"
+#include "targets/Icon.h"
+
+TargetListModel::TargetListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TargetListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int TargetListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
+
+QVariant TargetListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const size_t row = static_cast<size_t>(index.row());
+  const TargetEntry& entry = entries_[row];
+  if (index.column() == 0) {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::ToolTipRole:
+        return QString::fromUtf8(entry.currentName.data(),
+                                 static_cast<qsizetype>(entry.currentName.size()));
+      case Qt::CheckStateRole:
+        return entry.enabled ? Qt::Checked : Qt::Unchecked;
+      case Qt::DecorationRole: {
+        // Only rows that are shown ask for their icon; the icon itself is
+        // shared per file type.
+        RowIcon& icon = icons_[row];
+        if (!icon.made) {
+          icon.icon = Icon::Get(entry.path, kIconSize);
+          icon.made = true;
+        }
+        if (icon.icon.isNull()) return {};
+        return icon.icon;
+      }
+      default:
+        return {};
+    }
+  }
+  if (index.column() == 1 && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+    return QString::fromUtf8(entry.proposedName.data(),
+                             static_cast<qsizetype>(entry.proposedName.size()));
+  }
+  return {};
+}
+
+QVariant TargetListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == 0) return QString::fromStdString(Localized::Current_Name());
+  if (section == 1) return QString::fromStdString(Localized::Rename_To());
+  return {};
+}
+
+Qt::ItemFlags TargetListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+bool TargetListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
+  TargetEntry& entry = entries_[static_cast<size_t>(index.row())];
+  const bool enabled = value.toInt() == Qt::Checked;
+  if (entry.enabled == enabled) return true;
+  entry.enabled = enabled;
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  emit targetToggled(index.row());
+  return true;
+}
+
+Qt::DropActions TargetListModel::supportedDropActions() const {
+  return Qt::MoveAction;
+}
+Qt::DropActions TargetListModel::supportedDragActions() const {
+  return Qt::MoveAction;
+}
+
+bool TargetListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                               const QModelIndex& destinationParent, int destinationChild) {
+  const int rows = rowCount();
+  if (sourceParent.isValid() || destinationParent.isValid() || count < 1 || sourceRow < 0 ||
+      sourceRow + count > rows || destinationChild < 0 || destinationChild > rows) {
+    return false;
+  }
+  // Moving a block onto itself or right behind itself changes nothing.
+  if (destinationChild >= sourceRow && destinationChild <= sourceRow + count) return false;
+  if (!beginMoveRows(sourceParent, sourceRow, sourceRow + count - 1, destinationParent,
+                     destinationChild)) {
+    return false;
+  }
+  auto rotate = [&](auto& v) {
+    auto first = v.begin() + sourceRow;
+    auto last = first + count;
+    if (destinationChild < sourceRow) {
+      std::rotate(v.begin() + destinationChild, first, last);
+    } else {
+      std::rotate(first, last, v.begin() + destinationChild);
+    }
+  };
+  rotate(entries_);
+  rotate(icons_);
+  endMoveRows();
+  return true;
+}
+
+void TargetListModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column > 1 || entries_.size() < 2) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+
+  const size_t n = entries_.size();
+  auto text = [&](size_t i) -> const std::string& {
+    return column == 0 ? entries_[i].currentName : entries_[i].proposedName;
+  };
+  // One collation key per row, made once; the comparisons are then bytewise.
+  std::vector<std::string> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = FinderOrder::SortKey(text(i));
+  std::vector<size_t> perm(n);
+  std::iota(perm.begin(), perm.end(), size_t{0});
+  std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
+    int c = keys[a].compare(keys[b]);
+    if (c == 0) c = text(a).compare(text(b));
+    return order == Qt::AscendingOrder ? c < 0 : c > 0;
+  });
+
+  std::vector<TargetEntry> sortedEntries(n);
+  std::vector<RowIcon> sortedIcons(n);
+  std::vector<int> newRowOf(n);
+  for (size_t to = 0; to < n; ++to) {
+    sortedEntries[to] = std::move(entries_[perm[to]]);
+    sortedIcons[to] = std::move(icons_[perm[to]]);
+    newRowOf[perm[to]] = static_cast<int>(to);
+  }
+  entries_ = std::move(sortedEntries);
+  icons_ = std::move(sortedIcons);
+
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& index : from) {
+    to.append(index.isValid()
+                  ? this->index(newRowOf[static_cast<size_t>(index.row())], index.column())
+                  : QModelIndex());
+  }
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TargetListModel::Clear() {
+  Replace({});
+}
+
+void TargetListModel::Replace(std::vector<TargetEntry> entries) {
+  beginResetModel();
+  entries_ = std::move(entries);
+  icons_.assign(entries_.size(), RowIcon{});
+  endResetModel();
+}
+
+void TargetListModel::SetAllEnabled(bool enabled) {
+  for (TargetEntry& entry : entries_) entry.enabled = enabled;
+  if (!entries_.empty()) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+  }
+}
+
+void TargetListModel::SetCurrentName(int row, std::string name) {
+  entries_[static_cast<size_t>(row)].currentName = std::move(name);
+  const QModelIndex i = index(row, 0);
+  emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void TargetListModel::RenewIcon(int row) {
+  icons_[static_cast<size_t>(row)] = RowIcon{};
+  const QModelIndex i = index(row, 0);
+  emit dataChanged(i, i, {Qt::DecorationRole});
+}
+
+void TargetListModel::NamesChanged() {
+  if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+}
+
+void TargetListModel::ProposalsChanged() {
+  if (!entries_.empty()) emit dataChanged(index(0, 1), index(rowCount() - 1, 1));
+}

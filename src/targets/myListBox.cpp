@@ -1,0 +1,233 @@
+#include "targets/myListBox.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "app/App.h"
+#include "platform/Platform.h"
+#include "targets/FinderCompare.h"
+#include "targets/TargetListModel.h"
+
+myListBox::myListBox(QWidget* parent) : QTableView(parent) {
+  setHorizontalHeader(new myListBoxHeader(this));
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);  // equal widths, fixed
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(kRowHeight);
+  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setItemDelegate(new myListBoxDelegate(this));
+  setShowGrid(false);
+  setWordWrap(false);
+  setFrameShape(QFrame::NoFrame);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setIconSize(QSize(16, 16));
+  setTextElideMode(Qt::ElideMiddle);
+  // Rows move within the list only.
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::InternalMove);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(true);
+  setDragDropOverwriteMode(false);
+  setSortingEnabled(true);
+  horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+}
+
+int myListBox::FinderCompare(const QString& a, const QString& b) {
+  return FinderOrder::Compare(a.toStdString(), b.toStdString());
+}
+
+QColor myListBox::RowColor(int row, bool dark) {
+  const bool odd = (row % 2) != 0;
+  if (dark) return odd ? QColor(0x17, 0x17, 0x17) : QColor(0x1F, 0x1F, 0x1F);
+  return odd ? QColor(0xF1, 0xF2, 0xF2) : QColor(0xFF, 0xFF, 0xFF);
+}
+
+QColor myListBox::LineColor(bool dark) {
+  return dark ? QColor(0x33, 0x33, 0x33) : QColor(0xD5, 0xD5, 0xD5);
+}
+
+void myListBox::setModel(QAbstractItemModel* model) {
+  QTableView::setModel(model);
+}
+
+TargetListModel* myListBox::Targets() const {
+  return qobject_cast<TargetListModel*>(model());
+}
+
+int myListBox::SelectedRow() const {
+  if (!selectionModel()) return -1;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void myListBox::mousePressEvent(QMouseEvent* event) {
+  emit mousePressed();
+  QTableView::mousePressEvent(event);
+}
+
+void myListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  emit doublePressed();
+}
+
+void myListBox::paintEvent(QPaintEvent* event) {
+  // Stripes go on below the last row, as far as the list reaches.
+  {
+    QPainter painter(viewport());
+    const bool dark = Platform::IsDarkAppearance();
+    const int rows = model() ? model()->rowCount() : 0;
+    int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    int row = rows;
+    const int columns = model() ? model()->columnCount() : 0;
+    while (y < viewport()->height()) {
+      for (int c = 0; c < columns; ++c) {
+        const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
+        myListBoxDelegate::PaintCellBackground(&painter, cell, row, c == columns - 1, dark);
+      }
+      if (columns == 0) {
+        myListBoxDelegate::PaintCellBackground(
+            &painter, QRect(0, y, viewport()->width(), kRowHeight), row, true, dark);
+      }
+      y += kRowHeight;
+      ++row;
+    }
+  }
+  QTableView::paintEvent(event);
+}
+
+void myListBox::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->source() != this) {
+    event->ignore();  // files from outside: the window takes them
+    return;
+  }
+  QTableView::dragEnterEvent(event);
+}
+
+void myListBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->source() != this) {
+    event->ignore();
+    return;
+  }
+  QTableView::dragMoveEvent(event);
+}
+
+void myListBox::dropEvent(QDropEvent* event) {
+  if (event->source() != this) {
+    event->ignore();
+    return;
+  }
+  const int from = SelectedRow();
+  const int rows = model() ? model()->rowCount() : 0;
+  int to = rows;
+  const QPoint pos = event->position().toPoint();
+  const QModelIndex at = indexAt(pos);
+  if (at.isValid()) {
+    const QRect r = visualRect(at);
+    to = pos.y() < r.center().y() ? at.row() : at.row() + 1;
+  }
+  if (from >= 0 && model()) {
+    model()->moveRow(QModelIndex(), from, QModelIndex(), to);
+  }
+  // Not a move for the drag itself, so the view removes nothing afterwards.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  stopAutoScroll();
+  setState(NoState);
+  viewport()->update();
+}
+
+myListBoxHeader::myListBoxHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsMovable(false);
+  setSortIndicatorShown(true);
+  setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QSize myListBoxHeader::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.setHeight(size.height() + 5);
+  return size;
+}
+
+void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (!rect.isValid()) return;
+  const bool dark = Platform::IsDarkAppearance();
+  const bool modern = App::SystemVer >= 110000;
+  const bool last = logicalIndex == count() - 1;
+  painter->save();
+  QColor fill, bottom, separator;
+  int inset;
+  if (modern) {
+    fill = dark ? QColor(0x17, 0x17, 0x17) : QColor(0xFF, 0xFF, 0xFF);
+    bottom = dark ? QColor(0x38, 0x38, 0x38) : QColor(0xDF, 0xDF, 0xDF);
+    separator = dark ? QColor(0x30, 0x30, 0x30) : QColor(0xC0, 0xC0, 0xC0, 102);
+    inset = 5;
+  } else {
+    fill = dark ? QColor(0x22, 0x22, 0x22) : QColor(0xFF, 0xFF, 0xFF);
+    bottom = dark ? QColor(0x46, 0x46, 0x46) : QColor(0xE6, 0xE6, 0xE6);
+    separator = dark ? QColor(0x36, 0x36, 0x36) : QColor(0xD5, 0xD5, 0xD5);
+    inset = 4;
+  }
+  painter->fillRect(rect, fill);
+  const int x0 = rect.left(), y0 = rect.top(), w = rect.width(), h = rect.height();
+  painter->fillRect(QRect(x0, y0 + h - 1, w, 1), bottom);
+  if (!last) {
+    painter->fillRect(QRect(x0 + w - 1, y0 + inset, 1, h - 2 * inset), separator);
+  }
+
+  // The texts (and the sort mark) over it, as the style draws them.
+  QStyleOptionHeader opt;
+  initStyleOption(&opt);
+  opt.rect = rect;
+  opt.section = logicalIndex;
+  opt.text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+  opt.textAlignment = defaultAlignment();
+  opt.sortIndicator = QStyleOptionHeader::None;
+  if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+    opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                   : QStyleOptionHeader::SortUp;
+  }
+  opt.rect = rect.adjusted(4, 0, -1, -1);
+  style()->drawControl(QStyle::CE_HeaderLabel, &opt, painter, this);
+  if (opt.sortIndicator != QStyleOptionHeader::None) {
+    QStyleOptionHeader arrow = opt;
+    const int size = 8;
+    arrow.rect = QRect(rect.right() - size - 8, rect.center().y() - size / 2, size, size);
+    style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+  }
+  painter->restore();
+}
+
+void myListBoxDelegate::PaintCellBackground(QPainter* painter, const QRect& cell, int row,
+                                            bool lastColumn, bool dark) {
+  const int w = cell.width(), h = cell.height();
+  painter->fillRect(QRect(cell.left(), cell.top(), w, h - 1), myListBox::RowColor(row, dark));
+  const QColor line = myListBox::LineColor(dark);
+  painter->fillRect(QRect(cell.left(), cell.top() + h - 1, w, 1), line);
+  if (!lastColumn) painter->fillRect(QRect(cell.left() + w - 1, cell.top(), 1, h - 1), line);
+}
+
+void myListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  const bool selected = option.state & QStyle::State_Selected;
+  if (!selected) {
+    const int columns = index.model() ? index.model()->columnCount() : 1;
+    PaintCellBackground(painter, option.rect, index.row(), index.column() == columns - 1,
+                        Platform::IsDarkAppearance());
+  }
+  QStyleOptionViewItem opt = option;
+  opt.state &= ~QStyle::State_HasFocus;  // no focus ring
+  QStyledItemDelegate::paint(painter, opt, index);
+}

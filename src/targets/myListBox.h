@@ -1,0 +1,69 @@
+// The target list view: striped rows, the header drawn for the system's
+// version, sorting by either header in Finder order, rows reordered by
+// dragging. Files dropped from outside are left to the window (any part of
+// the window takes them in).
+#pragma once
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+class TargetListModel;
+
+class myListBox : public QTableView {
+  Q_OBJECT
+ public:
+  static constexpr int kRowHeight = 23;
+
+  explicit myListBox(QWidget* parent = nullptr);
+
+  // Finder order of two texts: -1 (a first), 0 (same text) or +1.
+  static int FinderCompare(const QString& a, const QString& b);
+
+  // Row fill and line colours for cell backgrounds, by appearance.
+  static QColor RowColor(int row, bool dark);
+  static QColor LineColor(bool dark);
+
+  void setModel(QAbstractItemModel* model) override;
+  TargetListModel* Targets() const;
+
+  // The selected row, or -1.
+  int SelectedRow() const;
+
+ signals:
+  // ListBoxName_MouseDown, before the list's own click handling.
+  void mousePressed();
+  // ListBoxName_DoublePressed.
+  void doublePressed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// Header cells painted by the list (fill, bottom line, column separator).
+class myListBoxHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit myListBoxHeader(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Cell backgrounds: stripes and lines unless the row is selected.
+class myListBoxDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  // Draws one cell's background (fill, bottom line, right line unless last).
+  static void PaintCellBackground(QPainter* painter, const QRect& cell, int row, bool lastColumn,
+                                  bool dark);
+};

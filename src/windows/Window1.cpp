@@ -1,0 +1,514 @@
+#include "windows/Window1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+
+#include "app/App.h"
+#include "engine/FileSystem.h"
+#include "engine/RenameExecution.h"
+#include "engine/RenameSimulation.h"
+#include "l10n/Localized.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Platform.h"
+#include "prefs/Preferences.h"
+#include "sidebar/RuleDescriptions.h"
+#include "sidebar/RuleSidebar.h"
+#include "targets/TargetListModel.h"
+#include "targets/myListBox.h"
+#include "windows/SettingButton.h"
+#include "windows/WindowEx.h"
+
+namespace {
+
+Window1* g_window = nullptr;
+
+QString FromUtf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QFont SmallSystemFont() {
+  QFont font = QApplication::font();
+  const qreal size = font.pointSizeF();
+  if (size > 0) font.setPointSizeF(std::max<qreal>(7.0, size - 1.0));
+  return font;
+}
+
+// The native path bytes of a file URL; empty for anything else. Percent
+// escapes are decoded to bytes, so names that are not UTF-8 survive.
+std::string PathOfUrl(const QUrl& url) {
+  if (!url.isValid() || !url.isLocalFile()) return {};
+  std::string path =
+      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+// The window's own surface: paints the title strip and the divider lines,
+// lays out the anchored target list, and takes background clicks.
+class Window1::Surface : public QWidget {
+ public:
+  explicit Surface(Window1* window) : QWidget(window), window_(window) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const bool dark = Platform::IsDarkAppearance();
+    QPainter painter(this);
+    const QRect list = window_->ListBoxName->geometry();
+    if (dark) painter.fillRect(rect(), QColor(0x2A, 0x2A, 0x2A));
+    painter.fillRect(QRect(list.left(), 0, width() - list.left(), list.top() - 1),
+                     dark ? QColor(0x1C, 0x1C, 0x1C) : QColor(0xFF, 0xFF, 0xFF));
+
+    // The product name is a disabled label; its colour follows the appearance.
+    const QColor nameColor = dark ? QColor(255, 255, 255, 221) : QColor(0, 0, 0, 187);
+    QLabel* name = window_->LabelAppName;
+    if (name->palette().color(QPalette::Disabled, QPalette::WindowText) != nameColor) {
+      QPalette p = name->palette();
+      for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::WindowText, nameColor);
+      }
+      name->setPalette(p);
+    }
+
+    QColor line;
+    if (dark) {
+      line = QColor(0, 0, 0);
+    } else {
+      line = App::SystemVer < 110000 ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xE0, 0xE0, 0xE0);
+    }
+    painter.fillRect(QRect(list.left() - 1, 0, 1, height()), line);
+    painter.fillRect(QRect(list.left() - 1, list.top() - 1, width() - list.left() + 1, 1), line);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    // Only a press outside every control clears the sidebar's selection.
+    if (!childAt(event->position().toPoint())) window_->ListBox1->SelectNone();
+    event->ignore();
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    window_->LayoutAnchored();
+  }
+
+ private:
+  Window1* window_;
+};
+
+Window1::Window1(QWidget* parent) : QMainWindow(parent) {
+  g_window = this;
+  setWindowTitle(QStringLiteral("Quillane"));
+  setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+  MainMenuBar::Install(this);
+  resize(kDesignWidth, kDesignHeight);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  setMaximumSize(32000, 32000);
+  CreateControls();
+  Opening();
+}
+
+Window1::~Window1() {
+  if (g_window == this) g_window = nullptr;
+}
+
+Window1* Window1::Instance() {
+  return g_window;
+}
+
+void Window1::CreateControls() {
+  surface_ = new Surface(this);
+  setCentralWidget(surface_);
+  surface_->resize(kDesignWidth, kDesignHeight);
+
+  PushButtonRun = new QPushButton(FromUtf8(Localized::kRename()), surface_);
+  PushButtonRun->setGeometry(15, 38, 214, 20);
+  PushButtonRun->setDefault(true);
+  PushButtonRun->setEnabled(false);
+  connect(PushButtonRun, &QPushButton::clicked, this, &Window1::PushButtonRun_Pressed);
+
+  ListBox1 = new RuleSidebar(surface_);
+  ListBox1->setGeometry(0, 74, 315, 388);
+  ListBox1->setFont(SmallSystemFont());
+
+  targets_ = new TargetListModel(this);
+  ListBoxName = new myListBox(surface_);
+  ListBoxName->setModel(targets_);
+  ListBoxName->setGeometry(316, 38, 434, 569);
+  listRightMargin_ = kDesignWidth - (316 + 434);
+  listBottomMargin_ = kDesignHeight - (38 + 569);
+
+  Separator1 = new QFrame(surface_);
+  Separator1->setFrameShape(QFrame::HLine);
+  Separator1->setFrameShadow(QFrame::Sunken);
+  Separator1->setGeometry(15, 460, 273, 20);
+
+  Label1 = new QLabel(surface_);
+  Label1->setGeometry(15, 482, 273, 81);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+  Label1->setFont(SmallSystemFont());
+
+  SettingButton1 = new SettingButton(surface_);
+  SettingButton1->setGeometry(236, 40, 20, 20);
+  connect(SettingButton1, &SettingButton::Action, this, &Window1::SettingButton1_Action);
+
+  LabelAppName = new QLabel(QStringLiteral("Quillane"), surface_);
+  LabelAppName->setGeometry(332, 1, 150, 36);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  bold.setPointSizeF(14);
+  LabelAppName->setFont(bold);
+  LabelAppName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LabelAppName->setEnabled(false);
+
+  // Sidebar: restore the checks, follow the selection, hand the focus on.
+  ListBox1->SetTargetList(targets_);
+  ListBox1->SetFocusTarget(ListBoxName);
+  ListBox1->Rules()->Restore(Preferences::pChecks);
+  connect(ListBox1->Rules(), &RuleSidebarModel::ruleToggled, this, &Window1::ListBox1_CellAction);
+  connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &Window1::ListBox1_SelectionChanged);
+
+  connect(targets_, &TargetListModel::targetToggled, this, &Window1::ListBoxName_CellAction);
+  connect(ListBoxName, &myListBox::mousePressed, ListBox1, &RuleSidebar::SelectNone);
+  connect(ListBoxName, &myListBox::doublePressed, this, &Window1::ListBoxName_DoublePressed);
+
+  // The Rename button is the default button: Return presses it.
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (PushButtonRun->isEnabled()) PushButtonRun->click();
+    });
+  }
+
+  // Focus: the target list first, then the Rename button; the gear takes none.
+  setTabOrder(ListBoxName, PushButtonRun);
+  ListBoxName->setFocus(Qt::OtherFocusReason);
+}
+
+void Window1::Opening() {
+  WindowEx::SetFullHeight(this);
+  setAcceptDrops(true);
+  if (LocalizedMenu::kLang() == "ja") ApplyJapaneseLayout();
+
+  const auto& ltwh = Preferences::pWindowLTWH;
+  // A hand-edited list of fewer than four entries counts as no saved bounds.
+  if (Preferences::Prefs && Preferences::Prefs->Has("WindowLTWH") && ltwh.size() >= 4) {
+    // The window's own left, top, width and height, as closing stores them
+    // (content area, not the frame the window manager adds).
+    auto clamp = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+      return static_cast<int>(std::clamp(v, lo, hi));
+    };
+    setGeometry(clamp(ltwh[0], -1000000, 1000000), clamp(ltwh[1], -1000000, 1000000),
+                clamp(ltwh[2], 0, 32000), clamp(ltwh[3], 0, 32000));
+  }
+  WindowEx::AdjustWindow(this);
+  QThread::msleep(100);
+
+  // One forced relayout, leaving the geometry as it was.
+  const QSize size = this->size();
+  resize(size.width(), size.height() + 1);
+  resize(size);
+}
+
+void Window1::ApplyJapaneseLayout() {
+  japanese_ = true;
+  ListBox1->resize(ListBox1->width() - 50, ListBox1->height());
+  Separator1->resize(195, Separator1->height());
+  Label1->resize(195, Label1->height());
+  LabelAppName->move(LabelAppName->x() - 50, LabelAppName->y());
+  const QRect list = ListBoxName->geometry();
+  ListBoxName->setGeometry(list.x() - 50, list.y(), list.width() + 50, list.height());
+  setMinimumWidth(minimumWidth() - 50);
+  resize(width() - 50, height());
+  LayoutAnchored();
+}
+
+void Window1::LayoutAnchored() {
+  if (!surface_ || !ListBoxName) return;
+  const QRect list = ListBoxName->geometry();
+  const int width = surface_->width() - list.x() - listRightMargin_;
+  const int height = surface_->height() - list.y() - listBottomMargin_;
+  ListBoxName->setGeometry(list.x(), list.y(), std::max(0, width), std::max(0, height));
+}
+
+void Window1::RedrawLists() {
+  ListBoxName->viewport()->update();
+  ListBox1->viewport()->update();
+}
+
+void Window1::RenameSimulation() {
+  PushButtonRun->setEnabled(false);
+  const RenameSimulation::Result result =
+      RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks());
+  ListBox1->Rules()->SetHits(result.hits);
+  PushButtonRun->setEnabled(result.renameEnabled);
+  targets_->ProposalsChanged();
+  ListBox1->viewport()->update();
+}
+
+void Window1::DropObject(const QList<QUrl>& urls) {
+  std::vector<std::string> paths;
+  paths.reserve(static_cast<size_t>(urls.size()));
+  for (const QUrl& url : urls) {
+    std::string path = PathOfUrl(url);
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  TakeIn(paths);
+}
+
+void Window1::TakeIn(const std::vector<std::string>& paths) {
+  targets_->Clear();
+  PushButtonRun->setEnabled(false);
+  std::vector<TargetEntry> entries;
+  entries.reserve(paths.size());
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;  // no file reference
+    std::string name = FileSys::NameOf(path);
+    if (name.empty() || name.front() == '.') continue;
+    entries.push_back(TargetEntry{path, std::move(name), std::string(), true});
+  }
+  if (entries.empty()) return;
+  targets_->Replace(std::move(entries));
+  ListBoxName->sortByColumn(0, Qt::AscendingOrder);
+  RenameSimulation();
+  RedrawLists();
+}
+
+void Window1::Reload() {
+  if (targets_->rowCount() == 0) return;
+  FileSys::FileSystem& fs = FileSys::Real();
+  const int rows = targets_->rowCount();
+  for (int row = 0; row < rows; ++row) {
+    const std::string& path = targets_->Entry(row).path;
+    if (path.empty() || !fs.Exists(path)) {
+      RedrawLists();
+      return;  // stops here: later rows keep their names, no simulation
+    }
+    const std::string name = FileSys::NameOf(path);
+    // The name as the folder holds it now (its spelling may differ on
+    // volumes that ignore case).
+    targets_->SetCurrentName(row, fs.FindChild(FileSys::ParentOf(path), name).value_or(name));
+  }
+  RenameSimulation();
+  RedrawLists();
+}
+
+void Window1::ShowInFinder(const std::string& path) {
+  if (path.empty() || !FileSys::Real().Exists(path)) return;
+  Platform::RevealInFileManager(path);
+}
+
+void Window1::ShowInFinder_SelecredRow() {
+  const int row = ListBoxName->SelectedRow();
+  if (row < 0) return;
+  ShowInFinder(targets_->Entry(row).path);
+}
+
+QString Window1::GetUUID() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void Window1::PushButtonRun_Pressed() {
+  const std::vector<RenameExecution::EntryOutcome> outcomes = RenameExecution::Run(
+      targets_->Entries(), FileSys::Real(), [this] { return GetUUID().toStdString(); });
+  for (size_t row = 0; row < outcomes.size(); ++row) {
+    if (outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
+      targets_->RenewIcon(static_cast<int>(row));
+    }
+  }
+  targets_->NamesChanged();
+  RenameSimulation();
+  RedrawLists();
+}
+
+std::unique_ptr<QMenu> Window1::BuildSettingMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  auto add = [&](const std::string& text, int tag) {
+    QAction* action = menu->addAction(FromUtf8(text));
+    action->setData(tag);
+    return action;
+  };
+  const bool hasRows = targets_->rowCount() > 0;
+  add(Localized::Turn_Off_All_Sidebar(), kTurnOffAllSidebar);
+  add(Localized::Reset_Sidebar(), kResetSidebar);
+  add(Preferences::pIsShowDescription ? Localized::Dont_Show_Sidebar_Descriptions()
+                                      : Localized::Show_Sidebar_Descriptions(),
+      kToggleDescriptions);
+  menu->addSeparator();
+  add(Localized::Turn_Off_All_Targets(), kTurnOffAllTargets)->setEnabled(hasRows);
+  add(Localized::Turn_On_All_Targets(), kTurnOnAllTargets)->setEnabled(hasRows);
+  menu->addSeparator();
+  QAction* show = add(LocalizedMenu::kShowInFinder(), kShowInFinder);
+  show->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  show->setEnabled(ListBoxName->SelectedRow() >= 0);
+  QAction* reload = add(Localized::kReload(), kReload);
+  reload->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+  reload->setEnabled(hasRows);
+  return menu;
+}
+
+void Window1::SettingButton1_Action(int x, int y) {
+  (void)x;
+  (void)y;
+  std::unique_ptr<QMenu> menu = BuildSettingMenu();
+  // One point up and left of the button's lower-left corner.
+  const QPoint at = SettingButton1->mapToGlobal(QPoint(-1, SettingButton1->height() - 1));
+  QAction* chosen = menu->exec(at);
+  if (!chosen) return;
+  SettingMenuCommand(chosen->data().toInt());
+}
+
+void Window1::SettingMenuCommand(int tag) {
+  switch (tag) {
+    case kTurnOffAllSidebar: {
+      ListBox1->SelectNone();
+      RuleCatalogue::Checks none{};
+      ListBox1->Rules()->SetChecks(none);
+      RenameSimulation();
+      RedrawLists();
+      break;
+    }
+    case kResetSidebar:
+      ListBox1->SelectNone();
+      ListBox1->Rules()->SetChecks(RuleCatalogue::DefaultChecks());
+      RenameSimulation();
+      RedrawLists();
+      break;
+    case kToggleDescriptions:
+      // The label keeps its text until the sidebar's selection next changes.
+      Preferences::pIsShowDescription = !Preferences::pIsShowDescription;
+      break;
+    case kTurnOffAllTargets:
+    case kTurnOnAllTargets:
+      targets_->SetAllEnabled(tag == kTurnOnAllTargets);
+      RenameSimulation();
+      RedrawLists();
+      break;
+    case kShowInFinder:
+      ShowInFinder_SelecredRow();
+      break;
+    case kReload:
+      Reload();
+      RedrawLists();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window1::ListBox1_CellAction(int row) {
+  RenameSimulation();
+  ListBox1->SelectRow(row);
+  RedrawLists();
+}
+
+void Window1::ListBox1_SelectionChanged() {
+  if (!Preferences::pIsShowDescription) {
+    Label1->setText(QString());
+    return;
+  }
+  Label1->setText(RuleDescriptions::ForRow(ListBox1->SelectedRow()));
+}
+
+void Window1::ListBoxName_CellAction(int row) {
+  (void)row;
+  RenameSimulation();
+  RedrawLists();
+}
+
+void Window1::ListBoxName_DoublePressed() {
+  const int row = ListBoxName->SelectedRow();
+  if (row < 0) return;
+  const std::string path = targets_->Entry(row).path;
+  if (path.empty() || !FileSys::Real().Exists(path)) return;
+  QMenu menu(this);
+  QAction* show = menu.addAction(FromUtf8(LocalizedMenu::kShowInFinder()));
+  show->setData(0);
+  if (menu.exec(QCursor::pos()) == show) ShowInFinder(path);
+}
+
+void Window1::StoreSettingsOnce() {
+  if (settingsStored_) return;
+  settingsStored_ = true;
+  const QRect bounds = geometry();
+  Preferences::pWindowLTWH = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+  Preferences::pChecks = ListBox1->Rules()->SavedChecks();
+}
+
+bool Window1::HasMenuHandler(const QString& itemName) const {
+  return itemName == QLatin1String("FileShowInFinder") || itemName == QLatin1String("FileReload") ||
+         itemName == QLatin1String("WindowAdjustPosition");
+}
+
+bool Window1::MenuItemEnabled(const QString& itemName) const {
+  if (itemName == QLatin1String("FileReload")) return targets_->rowCount() > 0;
+  if (itemName == QLatin1String("FileShowInFinder")) {
+    const int row = ListBoxName->SelectedRow();
+    return row >= 0 && FileSys::Real().Exists(targets_->Entry(row).path);
+  }
+  return itemName == QLatin1String("WindowAdjustPosition");
+}
+
+bool Window1::HandleMenuItem(const QString& itemName) {
+  if (itemName == QLatin1String("FileShowInFinder")) {
+    ShowInFinder_SelecredRow();
+    return true;
+  }
+  if (itemName == QLatin1String("FileReload")) {
+    Reload();
+    return true;
+  }
+  if (itemName == QLatin1String("WindowAdjustPosition")) {
+    WindowEx::AdjustWindow(this);
+    return true;
+  }
+  return false;
+}
+
+void Window1::closeEvent(QCloseEvent* event) {
+  StoreSettingsOnce();
+  event->accept();
+  emit closed();
+}
+
+void Window1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    // Restored from the dock / task bar.
+    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
+      WindowEx::AdjustWindow(this);
+    }
+  }
+}
+
+void Window1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Window1::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Window1::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  DropObject(event->mimeData()->urls());
+}
