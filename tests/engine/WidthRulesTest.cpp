@@ -153,6 +153,9 @@ TEST(WidthRules, ConvertCompatibilityIdeographs) {
                   {Cp(U"\u212B\u2126"), Cp(U"\u212B\u2126")},
                   {Cp(U"\u304B\u3099"), Cp(U"\u304C")},
                   {Cp(U"\uFA19\u304B\u3099"), Cp(U"\u795E\u304C")},
+                  // No protected character, but not yet composed or ordered.
+                  {Cp(U"\u1100\u1161"), Cp(U"\uAC00")},
+                  {Cp(U"x\u0591\u05B0"), Cp(U"x\u05B0\u0591")},
               });
 }
 
@@ -272,6 +275,7 @@ TEST(WidthRules, ConvertNfkc) {
                                      {"ｶﾞ", "ガ"},
                                      {Cp(U"\uFB01le"), "file"},
                                      {"㈱", "(株)"},
+                                     {Cp(U"x\u0591\u05B0"), Cp(U"x\u05B0\u0591")},
                                  });
 }
 

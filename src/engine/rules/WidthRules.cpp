@@ -5,13 +5,15 @@
 // The tables are applied through lookups built once instead of one
 // replace-all pass per table entry; each rule first checks with a byte scan
 // whether the name can hold any source at all, which is the common case.
-#include <unicode/normalizer2.h>
-#include <unicode/stringpiece.h>
+#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,88 +28,228 @@
 namespace SR {
 namespace {
 
-// Sorted key -> code point map; the first entry for a key wins, like an
-// ordered series of replacements would.
-template <typename Key>
-class SortedMap {
- public:
-  void Add(Key from, char32_t to) { entries_.emplace_back(from, to); }
+// ---- UTF-8 ------------------------------------------------------------------
 
+// True when the 8 bytes at `s` are all ASCII.
+inline bool AsciiWord(const unsigned char* s) {
+  std::uint64_t word;
+  std::memcpy(&word, s, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+// Decodes the code point at s[i] and advances i, or returns false when the
+// bytes there are not well-formed UTF-8 (the same rules as Utf8::IsValid:
+// no overlongs, no surrogates, nothing above U+10FFFF).
+inline bool DecodeNext(const unsigned char* s, std::size_t n, std::size_t& i, char32_t& cp) {
+  const unsigned char c = s[i];
+  if (c < 0x80) {
+    cp = c;
+    ++i;
+    return true;
+  }
+  std::size_t len;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return false;
+  }
+  if (n - i < len) return false;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char cc = s[i + k];
+    if ((cc & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return false;
+  }
+  i += len;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  char32_t cp;
+  while (i < n) {
+    if (n - i >= 8 && AsciiWord(s + i)) {
+      i += 8;
+    } else if (!DecodeNext(s, n, i, cp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes the UTF-8 form of a valid code point and returns the end.
+inline char* EncodeTo(char* p, char32_t cp) {
+  if (cp < 0x80) {
+    *p++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *p++ = static_cast<char>(0xC0 | (cp >> 6));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | (cp >> 12));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | (cp >> 18));
+    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return p;
+}
+
+// Code point -> code point map; the first entry for a key wins, like an
+// ordered series of replacements would. Keys that lie close together (the
+// width tables) get a direct table, others a sorted array.
+class CodePointMap {
+ public:
+  void Add(char32_t from, char32_t to) { entries_.emplace_back(from, to); }
+
+  // Call once after the last Add.
   void Seal() {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     entries_.erase(std::unique(entries_.begin(), entries_.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; }),
                    entries_.end());
+    if (!entries_.empty() && entries_.back().first - entries_.front().first < 4096) {
+      low_ = entries_.front().first;
+      dense_.assign(entries_.back().first - low_ + 1, 0);
+      for (const auto& [from, to] : entries_) dense_[from - low_] = to;
+    }
   }
 
-  // The replacement of `key`, or 0 when it has none.
-  char32_t Find(Key key) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const auto& e, Key k) { return e.first < k; });
-    return it != entries_.end() && it->first == key ? it->second : 0;
+  // The replacement of `cp`, or 0 when it has none.
+  char32_t Find(char32_t cp) const {
+    if (!dense_.empty()) return cp - low_ < dense_.size() ? dense_[cp - low_] : 0;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), cp,
+                               [](const auto& e, char32_t key) { return e.first < key; });
+    return it != entries_.end() && it->first == cp ? it->second : 0;
   }
 
  private:
-  std::vector<std::pair<Key, char32_t>> entries_;
+  std::vector<std::pair<char32_t, char32_t>> entries_;
+  std::vector<char32_t> dense_;
+  char32_t low_ = 0;
 };
 
-using CodePointMap = SortedMap<char32_t>;
-
-// Two code points -> one code point.
+// Two code points -> one code point, kept as one map per second code point
+// (the width tables have two of them).
 class PairMap {
  public:
-  void Add(char32_t first, char32_t second, char32_t to) { map_.Add(Key(first, second), to); }
-  void Seal() { map_.Seal(); }
-  char32_t Find(char32_t first, char32_t second) const { return map_.Find(Key(first, second)); }
+  void Add(char32_t first, char32_t second, char32_t to) {
+    auto it = std::find_if(bySecond_.begin(), bySecond_.end(),
+                           [second](const auto& e) { return e.first == second; });
+    if (it == bySecond_.end()) it = bySecond_.insert(bySecond_.end(), {second, CodePointMap()});
+    it->second.Add(first, to);
+  }
+
+  void Seal() {
+    for (auto& entry : bySecond_) entry.second.Seal();
+  }
+
+  char32_t Find(char32_t first, char32_t second) const {
+    for (const auto& [key, map] : bySecond_) {
+      if (key == second) return map.Find(first);
+    }
+    return 0;
+  }
 
  private:
-  static std::uint64_t Key(char32_t first, char32_t second) {
-    return (static_cast<std::uint64_t>(first) << 32) | second;
-  }
-  SortedMap<std::uint64_t> map_;
+  std::vector<std::pair<char32_t, CodePointMap>> bySecond_;
 };
 
-// The first two UTF-8 bytes of every code point that a match needs. A name
-// in which no such byte pair occurs cannot contain a match.
-class PrefixFilter {
+// A set of code points that can also tell cheaply whether a UTF-8 text may
+// hold one of its members. The answer is exact for valid UTF-8; for invalid
+// input a "no" is harmless, because such input is returned unchanged anyway.
+class CodePointSet {
  public:
-  void Add(char32_t cp) {
-    if (cp < 0x80) {
-      always_ = true;  // a single-byte key cannot be told by its prefix
-      return;
+  void Add(char32_t cp) { AddRange(cp, cp); }
+
+  void AddRange(char32_t lo, char32_t hi) {
+    for (char32_t cp = lo; cp <= hi && cp < 0x10000; ++cp) {
+      bmp_.set(cp);
+      lead_[LeadByte(cp)] = true;
+      if (cp < 0x80) hasAscii_ = true;
     }
-    const std::string bytes = Utf8::Encode(cp);
-    bits_.set((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+    if (hi >= 0x10000) {
+      const char32_t from = std::max<char32_t>(lo, 0x10000);
+      astral_.emplace_back(from, hi);
+      for (char32_t l = LeadByte(from); l <= LeadByte(hi); ++l) lead_[l] = true;
+    }
   }
 
-  bool MayMatch(std::string_view text) const {
-    if (always_) return true;
+  // Call once after the last Add.
+  void Seal() { std::sort(astral_.begin(), astral_.end()); }
+
+  bool Contains(char32_t cp) const {
+    if (cp < 0x10000) return bmp_[cp];
+    auto it = std::upper_bound(astral_.begin(), astral_.end(), std::make_pair(cp, char32_t(-1)));
+    return it != astral_.begin() && std::prev(it)->second >= cp;
+  }
+
+  bool MayOccurIn(std::string_view text) const {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      if (s[i] >= 0xC0 && bits_.test((s[i] << 8) | s[i + 1])) return true;
+    std::size_t i = 0;
+    while (i < n) {
+      const unsigned char b = s[i];
+      if (!lead_[b]) {
+        if (b < 0x80 && n - i >= 8 && AsciiWord(s + i)) {
+          i += 8;
+        } else {
+          i += kSequenceLength[b];
+        }
+        continue;
+      }
+      if (b < 0x80) return true;
+      const std::size_t len = kSequenceLength[b];
+      if (n - i < len) return false;
+      char32_t cp = b & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+      if (Contains(cp)) return true;
+      i += len;
     }
     return false;
   }
 
  private:
-  std::bitset<65536> bits_;
-  bool always_ = false;
-};
+  static unsigned LeadByte(char32_t cp) {
+    if (cp < 0x80) return cp;
+    if (cp < 0x800) return 0xC0 | (cp >> 6);
+    if (cp < 0x10000) return 0xE0 | (cp >> 12);
+    return 0xF0 | (cp >> 18);
+  }
 
-std::u32string Decode(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(Utf8::Next(text, pos));
-  return out;
-}
+  // Bytes to skip at a byte: a lead byte's sequence length, else 1.
+  static constexpr std::array<unsigned char, 256> kSequenceLength = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return t;
+  }();
+
+  std::bitset<0x10000> bmp_;
+  std::vector<std::pair<char32_t, char32_t>> astral_;
+  std::array<bool, 256> lead_{};
+  bool hasAscii_ = false;
+};
 
 // ---- Radicals ---------------------------------------------------------------
 
 struct RadicalData {
   CodePointMap map;
-  PrefixFilter filter;
+  CodePointSet sources;
 };
 
 const RadicalData& Radicals() {
@@ -115,9 +257,10 @@ const RadicalData& Radicals() {
     RadicalData d;
     for (std::size_t i = 0; i < kRadicalCount; ++i) {
       d.map.Add(kRadicalSources[i], kRadicalTargets[i]);
-      d.filter.Add(kRadicalSources[i]);
+      d.sources.Add(kRadicalSources[i]);
     }
     d.map.Seal();
+    d.sources.Seal();
     return d;
   }();
   return data;
@@ -139,24 +282,20 @@ struct WidthData {
   CodePointMap singles;
   PairMap latePairs;
   CodePointMap lateSingles;
-  PrefixFilter filter;
+  CodePointSet pairSeconds;
+  // The last character of every source: a match always holds one.
+  CodePointSet lastOfSource;
 };
 
 const WidthData& Width() {
   static const WidthData data = [] {
     WidthData d;
-    auto addFilter = [&d](const WidthPair& p) {
-      // A match always holds the last character of its source.
-      d.filter.Add(p.source[1] != 0 ? p.source[1] : p.source[0]);
+    auto addSingle = [&d](const WidthPair& p, bool late) {
+      (late ? d.lateSingles : d.singles).Add(p.source[0], p.target);
+      d.lastOfSource.Add(p.source[0]);
     };
-    for (const WidthPair& p : kWidthDigits) {
-      d.singles.Add(p.source[0], p.target);
-      addFilter(p);
-    }
-    for (const WidthPair& p : kWidthLatin) {
-      d.singles.Add(p.source[0], p.target);
-      addFilter(p);
-    }
+    for (const WidthPair& p : kWidthDigits) addSingle(p, false);
+    for (const WidthPair& p : kWidthLatin) addSingle(p, false);
     // The katakana list is a series of runs of pairs and of single sources;
     // each change of source length starts the next stage.
     int stage = 0;
@@ -167,59 +306,99 @@ const WidthData& Width() {
       lastWasPair = isPair;
       if (isPair) {
         (stage < 2 ? d.earlyPairs : d.latePairs).Add(p.source[0], p.source[1], p.target);
+        d.pairSeconds.Add(p.source[1]);
+        d.lastOfSource.Add(p.source[1]);
       } else {
-        (stage < 2 ? d.singles : d.lateSingles).Add(p.source[0], p.target);
+        addSingle(p, stage >= 2);
       }
-      addFilter(p);
     }
     d.earlyPairs.Seal();
     d.singles.Seal();
     d.latePairs.Seal();
     d.lateSingles.Seal();
+    d.pairSeconds.Seal();
+    d.lastOfSource.Seal();
     return d;
   }();
   return data;
 }
 
-void AppendWidthConverted(std::string& out, std::string_view text) {
+// Writes the width conversion of `text` to `p` and returns the end, or
+// nullptr when the text is not valid UTF-8. No source is ASCII and no target
+// is longer than four bytes, so twice the text's size is always room enough.
+char* ConvertWidth(std::string_view text, char* p) {
   const WidthData& w = Width();
-  const std::u32string cps = Decode(text);
-  const std::size_t n = cps.size();
-  for (std::size_t i = 0; i < n;) {
-    const char32_t c = cps[i];
-    if (i + 1 < n) {
-      if (char32_t t = w.earlyPairs.Find(c, cps[i + 1])) {
-        Utf8::Append(out, t);
-        i += 2;
-        continue;
-      }
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t pos = 0;  // just after `c`
+  char32_t c = 0;
+  bool has = n > 0;
+  if (has && !DecodeNext(s, n, pos, c)) return nullptr;
+  while (has) {
+    if (c < 0x80 && (pos == n || s[pos] < 0x80)) {
+      // ASCII followed by ASCII or the end: nothing to convert here.
+      *p++ = static_cast<char>(c);
+      has = pos < n;
+      if (has) c = s[pos++];
+      continue;
     }
-    char32_t c1 = w.singles.Find(c);
-    if (c1 == 0) c1 = c;
-    if (i + 1 < n) {
-      if (char32_t t = w.latePairs.Find(c1, cps[i + 1])) {
-        Utf8::Append(out, t);
-        i += 2;
-        continue;
-      }
+    std::size_t afterNext = pos;
+    const bool hasNext = pos < n;
+    char32_t next = 0;
+    if (hasNext && !DecodeNext(s, n, afterNext, next)) return nullptr;
+    const bool nextIsMark = hasNext && w.pairSeconds.Contains(next);
+
+    char32_t pairTarget = nextIsMark ? w.earlyPairs.Find(c, next) : 0;
+    char32_t c1 = c;
+    if (pairTarget == 0) {
+      if (char32_t t = w.singles.Find(c)) c1 = t;
+      if (nextIsMark) pairTarget = w.latePairs.Find(c1, next);
+    }
+    if (pairTarget != 0) {
+      p = EncodeTo(p, pairTarget);
+      pos = afterNext;
+      has = pos < n;
+      if (has && !DecodeNext(s, n, pos, c)) return nullptr;
+      continue;
     }
     const char32_t c2 = w.lateSingles.Find(c1);
-    Utf8::Append(out, c2 != 0 ? c2 : c1);
-    ++i;
+    p = EncodeTo(p, c2 != 0 ? c2 : c1);
+    c = next;
+    pos = afterNext;
+    has = hasNext;
   }
+  return p;
 }
 
 // ---- Normalization and case -------------------------------------------------
 
-// True when ICU says the (valid UTF-8) text is already in the form; then the
-// form leaves it as it is.
-bool IsNormalized(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text) {
+// Characters that can make a text differ from its normalization form: those
+// whose quick check is not Yes, and every character with a non-zero combining
+// class (their order can be wrong). A text without any of them passes the
+// quick check, so it is already in the form.
+CodePointSet QuickCheckSet(const char* pattern) {
+  CodePointSet set;
   UErrorCode err = U_ZERO_ERROR;
-  const icu::Normalizer2* norm = instance(err);
-  if (U_FAILURE(err) || norm == nullptr) return false;
-  const UBool ok =
-      norm->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), err);
-  return U_SUCCESS(err) && ok;
+  icu::UnicodeSet uset(icu::UnicodeString(pattern, -1, US_INV), err);
+  if (U_FAILURE(err)) {
+    set.AddRange(0, 0x10FFFF);  // cannot tell: treat every text as a candidate
+  } else {
+    for (int32_t r = 0; r < uset.getRangeCount(); ++r) {
+      set.AddRange(uset.getRangeStart(r), uset.getRangeEnd(r));
+    }
+  }
+  set.Seal();
+  return set;
+}
+
+const CodePointSet& NfcCandidates() {
+  static const CodePointSet set = QuickCheckSet("[[:^NFC_Quick_Check=Yes:][:^ccc=0:]]");
+  return set;
+}
+
+const CodePointSet& NfkcCandidates() {
+  static const CodePointSet set = QuickCheckSet("[[:^NFKC_Quick_Check=Yes:][:^ccc=0:]]");
+  return set;
 }
 
 // Full default lower-case mapping (root locale) of a valid UTF-8 text, with
@@ -273,14 +452,17 @@ std::string Guarded(std::string_view name, F&& body) {
 std::string Resolve_Undesirable_CJK_Characters(std::string_view name) {
   return Guarded(name, [name]() -> std::string {
     const RadicalData& r = Radicals();
-    if (!r.filter.MayMatch(name) || !Utf8::IsValid(name)) return std::string(name);
-    std::string out;
-    out.reserve(name.size() + 4);
-    for (std::size_t pos = 0; pos < name.size();) {
-      const char32_t cp = Utf8::Next(name, pos);
-      const char32_t to = r.map.Find(cp);
-      Utf8::Append(out, to != 0 ? to : cp);
+    if (!r.sources.MayOccurIn(name)) return std::string(name);
+    // No source is ASCII and no target is longer than four bytes.
+    std::string out(name.size() * 2, '\0');
+    char* p = out.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+      char32_t cp;
+      if (!DecodeNext(s, name.size(), i, cp)) return std::string(name);
+      p = EncodeTo(p, r.sources.Contains(cp) ? r.map.Find(cp) : cp);
     }
+    out.resize(p - out.data());
     return out;
   });
 }
@@ -289,10 +471,7 @@ std::string Convert_CompatibilityIdeographs(std::string_view name) {
   return Guarded(name, [name]() -> std::string {
     // A text that is already NFC holds no character of the protection class
     // (they all have NFC_Quick_Check=No), so composing it changes nothing.
-    if (Utf8::IsAscii(name) || !Utf8::IsValid(name) ||
-        IsNormalized(&icu::Normalizer2::getNFCInstance, name)) {
-      return std::string(name);
-    }
+    if (!NfcCandidates().MayOccurIn(name) || !IsValidUtf8(name)) return std::string(name);
     return UnicodeNormalization::NFC_SafetyMore2(name);
   });
 }
@@ -302,20 +481,21 @@ std::string Replace_Other(std::string_view name) {
     // An empty extension drops its dot, so a name ending in "." always
     // changes even when nothing is converted.
     const bool endsWithDot = !name.empty() && name.back() == '.';
-    if (!endsWithDot && !Width().filter.MayMatch(name)) return std::string(name);
-    if (!Utf8::IsValid(name)) return std::string(name);
+    if (!endsWithDot && !Width().lastOfSource.MayOccurIn(name)) return std::string(name);
 
     const std::size_t dot = name.rfind('.');
     const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
     const std::string_view ext =
         dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    std::string out;
-    out.reserve(name.size() + 4);
-    AppendWidthConverted(out, base);
+    if (!IsValidUtf8(ext)) return std::string(name);
+    std::string out(name.size() * 2, '\0');
+    char* p = ConvertWidth(base, out.data());
+    if (p == nullptr) return std::string(name);
     if (!ext.empty()) {
-      out.push_back('.');
-      out.append(ext);
+      *p++ = '.';
+      p = std::copy(ext.begin(), ext.end(), p);
     }
+    out.resize(p - out.data());
     return out;
   });
 }
@@ -324,7 +504,6 @@ std::string Convert_ExtensionsLowerCase(std::string_view name) {
   return Guarded(name, [name]() -> std::string {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return std::string(name);
-    const std::string_view base = name.substr(0, dot);
     const std::string_view ext = name.substr(dot + 1);
 
     bool ascii = true;
@@ -337,37 +516,31 @@ std::string Convert_ExtensionsLowerCase(std::string_view name) {
       }
     }
     if (ascii && !upper && ext != "jpeg") return std::string(name);
-    if (!Utf8::IsValid(name)) return std::string(name);
+    if (!IsValidUtf8(name)) return std::string(name);
 
-    std::string lowered;
+    // The base is copied as it is.
+    std::string out;
     if (ascii) {
       // The full mapping of ASCII is plain A-Z -> a-z.
-      lowered.assign(ext);
-      for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      out.assign(name);
+      for (std::size_t i = dot + 1; i < out.size(); ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
       }
     } else {
       bool ok = false;
-      lowered = IcuLower(ext, ok);
+      const std::string lowered = IcuLower(ext, ok);
       if (!ok) return std::string(name);
+      out.reserve(dot + 1 + lowered.size());
+      out.append(name.substr(0, dot + 1)).append(lowered);
     }
-    if (lowered == "jpeg") lowered = "jpg";
-
-    std::string out;
-    out.reserve(base.size() + 1 + lowered.size());
-    out.append(base);
-    out.push_back('.');
-    out.append(lowered);
+    if (std::string_view(out).substr(dot + 1) == "jpeg") out.replace(dot + 1, 4, "jpg");
     return out;
   });
 }
 
 std::string Convert_NFKC(std::string_view name) {
   return Guarded(name, [name]() -> std::string {
-    if (Utf8::IsAscii(name) || !Utf8::IsValid(name) ||
-        IsNormalized(&icu::Normalizer2::getNFKCInstance, name)) {
-      return std::string(name);
-    }
+    if (!NfkcCandidates().MayOccurIn(name) || !IsValidUtf8(name)) return std::string(name);
     return UnicodeNormalization::NFKC(name);
   });
 }
