@@ -3,22 +3,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/Options.h"
 #include "cli/Progress.h"
+#include "cli/Simulate.h"
 #include "cli/Text.h"
 #include "cli/Walk.h"
 #include "engine/FileSystem.h"
 #include "engine/RenameExecution.h"
-#include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/TargetEntry.h"
 #include "engine/Utf8.h"
@@ -33,56 +31,7 @@ namespace {
 constexpr const char* kProgram = "quillane-cli";
 constexpr std::string_view kArrow = " \u2192 ";
 
-struct Simulated {
-  std::string proposal;    // "" = none
-  std::uint32_t hits = 0;  // bit k: catalogue row k changed the name
-  bool invalid = false;    // not valid UTF-8: reported, never renamed
-};
-
-// The app's simulation for every name. Each name is independent of the others,
-// so the names are shared out between threads in small chunks; the results
-// land at the names' own indexes, so the output order does not depend on it.
-template <typename NameAt>
-std::vector<Simulated> SimulateAll(std::size_t count, const NameAt& nameAt,
-                                   const RuleCatalogue::Checks& checks, unsigned jobs,
-                                   CliProgress::Bar& bar) {
-  std::vector<Simulated> results(count);
-  constexpr std::size_t kChunk = 256;
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> finished{0};
-
-  auto work = [&](bool reports) {
-    while (true) {
-      const std::size_t begin = next.fetch_add(kChunk);
-      if (begin >= count) return;
-      const std::size_t end = std::min(count, begin + kChunk);
-      for (std::size_t i = begin; i < end; ++i) {
-        const std::string_view name = nameAt(i);
-        Simulated& out = results[i];
-        if (!Utf8::IsValid(name)) {
-          out.invalid = true;
-          continue;
-        }
-        RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks);
-        out.proposal = std::move(r.proposal);
-        for (std::size_t k = 0; k < r.hits.size(); ++k) {
-          if (r.hits[k]) out.hits |= 1u << k;
-        }
-        if (reports) bar.Update("simulating", finished.load() + (i - begin), count);
-      }
-      finished.fetch_add(end - begin);
-    }
-  };
-
-  if (jobs == 0) jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  // Starting threads costs more than a few thousand names take.
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, 1 + count / 4096));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < jobs; ++t) helpers.emplace_back(work, false);
-  work(true);
-  for (auto& helper : helpers) helper.join();
-  return results;
-}
+using CliSimulate::Simulated;
 
 void AppendHits(std::string& out, std::uint32_t hits) {
   out += '[';
@@ -165,8 +114,7 @@ int RunNames(const CliOptions::Options& o) {
   }
 
   CliProgress::Bar bar(::isatty(2));
-  const auto results = SimulateAll(
-      names.size(), [&names](std::size_t i) { return names[i]; }, o.checks, o.jobs, bar);
+  const auto results = CliSimulate::SimulateAll(names, o.checks, o.jobs, bar);
   bar.Clear();
 
   CliText::Writer out(1);
@@ -225,58 +173,59 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
 // PATH arguments: the simulation, and with --apply the renaming.
 int RunPaths(const CliOptions::Options& o) {
   CliProgress::Bar bar(::isatty(2));
-  std::vector<CliWalk::Entry> entries;
-  std::vector<CliWalk::Problem> problems;
-  const std::function<void(std::size_t)> tick = [&bar](std::size_t n) {
-    bar.Poll("reading folders", n, 0);  // called every few thousand entries
-  };
-  for (const std::string& path : o.paths)
-    CliWalk::Collect(path, o.recursive, entries, problems, tick);
+  CliWalk::Scan scan(o.checks, o.jobs, bar);
+  for (const std::string& path : o.paths) scan.Add(path, o.recursive);
+  scan.Finish();
+  const std::vector<CliWalk::Item>& items = scan.items();
 
   constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
   CliText::Writer out(1, kOutCapacity);
   CliText::Writer err(2, kErrCapacity);
   Counts counts;
   bar.Clear();
-  for (const CliWalk::Problem& p : problems) {
+  for (const CliWalk::Problem& p : scan.problems()) {
     err.buffer() +=
         std::string(kProgram) + ": " + CliText::Display(p.path) + ": " + p.message + "\n";
     if (p.error) ++counts.errors;
   }
   err.Flush();
 
-  const auto results = SimulateAll(
-      entries.size(), [&entries](std::size_t i) { return entries[i].name(); }, o.checks, o.jobs,
-      bar);
+  auto appendPath = [&scan](std::string& line, const CliWalk::Item& item) {
+    CliText::AppendDisplay(line, scan.Prefix(item));
+    CliText::AppendDisplay(line, scan.Name(item));
+  };
 
   // With --apply the entries are renamed in list order, a block at a time, and
   // each block is reported before the next one is touched.
   constexpr std::size_t kBlock = 512;
   std::vector<TargetEntry> targets;
   std::vector<std::size_t> targetIndex;
-  std::vector<RenameExecution::EntryOutcome> outcomes(entries.size());
-  for (std::size_t begin = 0; begin < entries.size(); begin += kBlock) {
-    const std::size_t end = std::min(entries.size(), begin + kBlock);
+  std::vector<RenameExecution::EntryOutcome> outcomes(o.apply ? kBlock : 0);
+  const RenameExecution::EntryOutcome none;
+  for (std::size_t begin = 0; begin < items.size(); begin += kBlock) {
+    const std::size_t end = std::min(items.size(), begin + kBlock);
     if (o.apply) {
       targets.clear();
       targetIndex.clear();
+      std::fill(outcomes.begin(), outcomes.end(), none);
       for (std::size_t i = begin; i < end; ++i) {
-        if (results[i].proposal.empty()) continue;
-        const CliWalk::Entry& e = entries[i];
-        targets.push_back(TargetEntry{e.path, std::string(e.name()), results[i].proposal, true});
-        targetIndex.push_back(i);
+        const Simulated& r = scan.Result(items[i]);
+        if (r.proposal.empty()) continue;
+        targets.push_back(
+            TargetEntry{scan.Path(items[i]), std::string(scan.Name(items[i])), r.proposal, true});
+        targetIndex.push_back(i - begin);
       }
       const auto done = RenameExecution::Run(targets, FileSys::Real());
       for (std::size_t t = 0; t < done.size() && t < targetIndex.size(); ++t) {
         outcomes[targetIndex[t]] = done[t];
       }
-      bar.Poll("renaming", end, entries.size());
+      bar.Poll("renaming", end, items.size());
     }
 
     for (std::size_t i = begin; i < end; ++i) {
-      const CliWalk::Entry& e = entries[i];
-      const Simulated& r = results[i];
-      const RenameExecution::EntryOutcome& outcome = outcomes[i];
+      const CliWalk::Item& item = items[i];
+      const Simulated& r = scan.Result(item);
+      const RenameExecution::EntryOutcome& outcome = o.apply ? outcomes[i - begin] : none;
       const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
       const bool skipped = o.apply && !r.proposal.empty() && !renamed;
       ++counts.names;
@@ -287,15 +236,15 @@ int RunPaths(const CliOptions::Options& o) {
 
       if (o.json) {
         std::string& line = out.buffer();
-        const bool pathValid = r.invalid ? false : Utf8::IsValid(e.path);
+        const bool pathValid = !r.invalid && Utf8::IsValid(scan.Prefix(item));
         line += "{\"name\":";
-        AppendJsonBytes(line, e.name(), !r.invalid);
+        AppendJsonBytes(line, scan.Name(item), !r.invalid);
         line += ",\"proposal\":";
         CliText::AppendJson(line, r.proposal);
         line += ",\"hits\":";
         AppendHits(line, r.hits);
         line += ",\"path\":";
-        AppendJsonBytes(line, e.path, pathValid);
+        AppendJsonBytes(line, scan.Path(item), pathValid);
         if (o.apply) {
           line += ",\"result\":\"";
           line += r.invalid ? "not valid UTF-8" : Reason(outcome);
@@ -305,13 +254,16 @@ int RunPaths(const CliOptions::Options& o) {
         if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
         line += "}\n";
       } else if (r.invalid) {
-        err.buffer() += std::string(kProgram) + ": " + CliText::Display(e.path) +
-                        ": not valid UTF-8, left unchanged\n";
+        std::string& line = err.buffer();
+        line += kProgram;
+        line += ": ";
+        appendPath(line, item);
+        line += ": not valid UTF-8, left unchanged\n";
       } else if (skipped) {
         std::string& line = err.buffer();
         line += kProgram;
         line += ": ";
-        CliText::AppendDisplay(line, e.path);
+        appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal);
         line += ": skipped (";
@@ -319,7 +271,7 @@ int RunPaths(const CliOptions::Options& o) {
         line += ")\n";
       } else if (!r.proposal.empty()) {
         std::string& line = out.buffer();
-        CliText::AppendDisplay(line, e.path);
+        appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal);
         line += '\n';

@@ -8,102 +8,158 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+
+#include "cli/Progress.h"
 
 namespace CliWalk {
 namespace {
 
-struct Child {
-  std::uint32_t offset;  // into the folder's name arena
-  std::uint32_t length;
-  bool isDir;
-};
+constexpr std::size_t kBatchNames = 512;
+constexpr std::size_t kBufferSize = 256 * 1024;
 
-class Walker {
- public:
-  Walker(std::vector<Entry>& out, std::vector<Problem>& problems,
-         const std::function<void(std::size_t)>& tick)
-      : out_(out), problems_(problems), tick_(tick) {}
-
-  void Push(std::string path, std::size_t nameOff) {
-    out_.push_back(Entry{std::move(path), static_cast<std::uint32_t>(nameOff)});
-    if ((out_.size() & 4095) == 0 && tick_) tick_(out_.size());
+// The first eight bytes, big-endian, so that most comparisons of the byte
+// order sort are one integer comparison (names hold no NUL, so zero padding
+// orders a short name before its extensions).
+std::uint64_t SortKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   }
-
-  // Entries below the folder `dir`, deepest first. Only one folder is open at
-  // a time: a folder is read completely and closed before its subfolders.
-  void Contents(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
-      return;
-    }
-    std::string arena;
-    std::vector<Child> children;
-    // getdents64 with a large buffer: the names and their types (d_type tells
-    // folders apart without a stat per file on the usual file systems).
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-    while (true) {
-      const ssize_t n = ::getdents64(fd, buffer_.get(), kBufferSize);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        problems_.push_back(
-            {dir, std::string("cannot read folder: ") + std::strerror(errno), true});
-        break;
-      }
-      if (n == 0) break;
-      for (ssize_t pos = 0; pos < n;) {
-        const auto* d = reinterpret_cast<const dirent64*>(buffer_.get() + pos);
-        pos += d->d_reclen;
-        const char* name = d->d_name;
-        // Dot names ("." and ".." among them) are skipped with their subtrees.
-        if (name[0] == '.') continue;
-        bool isDir = d->d_type == DT_DIR;
-        if (d->d_type == DT_UNKNOWN) {
-          struct stat st;
-          isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        const std::size_t len = std::strlen(name);
-        children.push_back(Child{static_cast<std::uint32_t>(arena.size()),
-                                 static_cast<std::uint32_t>(len), isDir});
-        arena.append(name, len);
-      }
-    }
-    ::close(fd);
-
-    auto view = [&arena](const Child& c) {
-      return std::string_view(arena).substr(c.offset, c.length);
-    };
-    std::sort(children.begin(), children.end(),
-              [&view](const Child& a, const Child& b) { return view(a) < view(b); });
-
-    const bool slash = !dir.empty() && dir.back() == '/';
-    for (const Child& child : children) {
-      std::string path;
-      path.reserve(dir.size() + 1 + child.length);
-      path += dir;
-      if (!slash) path += '/';
-      const std::size_t nameOff = path.size();
-      path += view(child);
-      if (child.isDir) Contents(path);
-      Push(std::move(path), nameOff);
-    }
-  }
-
- private:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
-  std::vector<Entry>& out_;
-  std::vector<Problem>& problems_;
-  const std::function<void(std::size_t)>& tick_;
-  std::unique_ptr<char[]> buffer_;
-};
+  return key;
+}
 
 }  // namespace
 
-void Collect(const std::string& argument, bool recursive, std::vector<Entry>& out,
-             std::vector<Problem>& problems, const std::function<void(std::size_t)>& tick) {
-  Walker walker(out, problems, tick);
+struct Scan::Child {
+  std::uint64_t key;
+  Item item;
+  bool isDir;
+};
 
+Scan::Scan(const RuleCatalogue::Checks& checks, unsigned jobs, CliProgress::Bar& bar)
+    : checks_(checks), threads_(CliSimulate::Threads(jobs)), bar_(bar) {}
+
+Scan::~Scan() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  for (auto& helper : helpers_) helper.join();
+}
+
+Item Scan::AddName(std::string_view name, std::uint32_t prefix) {
+  if (open_ == nullptr) {
+    batches_.push_back(std::make_unique<Batch>());
+    open_ = batches_.back().get();
+    open_->names.reserve(kBatchNames * 64);
+    open_->ends.reserve(kBatchNames);
+  }
+  open_->names.append(name);
+  open_->ends.push_back(static_cast<std::uint32_t>(open_->names.size()));
+  const Item item{open_, static_cast<std::uint32_t>(open_->ends.size() - 1), prefix};
+  if (++named_ % 4096 == 0) bar_.Poll("reading folders", named_, 0);
+  if (open_->ends.size() == kBatchNames) Seal();
+  return item;
+}
+
+// Hands the open batch to the simulation threads; the walk only reads its
+// names from now on, and the threads write only its results.
+void Scan::Seal() {
+  if (open_ == nullptr) return;
+  open_->results.resize(open_->ends.size());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(open_);
+  }
+  open_ = nullptr;
+  wake_.notify_one();
+  // Threads start only once there is enough work to pay for them.
+  if (helpers_.size() + 1 < threads_ && batches_.size() >= 2 * (helpers_.size() + 1)) {
+    helpers_.emplace_back(&Scan::Work, this, false);
+  }
+}
+
+void Scan::Work(bool reports) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) return;
+    Batch* batch = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    for (std::uint32_t i = 0; i < batch->ends.size(); ++i) {
+      CliSimulate::SimulateOne(batch->Name(i), checks_, batch->results[i]);
+    }
+    lock.lock();
+    simulated_ += batch->ends.size();
+    if (reports) bar_.Poll("simulating", simulated_, named_);
+  }
+}
+
+void Scan::Finish() {
+  Seal();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  Work(true);
+  for (auto& helper : helpers_) helper.join();
+  helpers_.clear();
+}
+
+// Entries below the folder `dir`, deepest first. Only one folder is open at a
+// time: a folder is read completely and closed before its subfolders.
+void Scan::Contents(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
+    return;
+  }
+  prefixes_.push_back(dir.back() == '/' ? dir : dir + '/');
+  const auto prefix = static_cast<std::uint32_t>(prefixes_.size() - 1);
+
+  std::vector<Child> children;
+  // getdents64 with a large buffer: names and types in few calls, and d_type
+  // tells folders apart without a stat per name on the usual file systems.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  while (true) {
+    const ssize_t n = ::getdents64(fd, buffer_.get(), kBufferSize);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t pos = 0; pos < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer_.get() + pos);
+      pos += d->d_reclen;
+      const char* name = d->d_name;
+      // Dot names ("." and ".." among them) are skipped with their subtrees.
+      if (name[0] == '.') continue;
+      bool isDir = d->d_type == DT_DIR;
+      if (d->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      const std::string_view view(name, std::strlen(name));
+      children.push_back(Child{SortKey(view), AddName(view, prefix), isDir});
+    }
+  }
+  ::close(fd);
+
+  std::sort(children.begin(), children.end(), [this](const Child& a, const Child& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return Name(a.item) < Name(b.item);
+  });
+  for (const Child& child : children) {
+    if (child.isDir) Contents(prefixes_[prefix] + std::string(Name(child.item)));
+    items_.push_back(child.item);
+  }
+}
+
+void Scan::Add(const std::string& argument, bool recursive) {
   // "dir/" names the folder "dir"; "/" stays itself.
   std::string path = argument;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -113,24 +169,25 @@ void Collect(const std::string& argument, bool recursive, std::vector<Entry>& ou
 
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
-    problems.push_back({argument, std::strerror(errno), true});
+    problems_.push_back({argument, std::strerror(errno), true});
     return;
   }
   // ".", ".." and "/" are places, not names that could be renamed.
   if (name.empty() || name == "." || name == "..") {
-    if (!recursive) {
-      problems.push_back({argument, "only its contents could be renamed, with -r", false});
-      return;
+    if (recursive) {
+      Contents(path);
+    } else {
+      problems_.push_back({argument, "only its contents could be renamed, with -r", false});
     }
-    walker.Contents(path);
     return;
   }
   if (name[0] == '.') {
-    problems.push_back({argument, "skipped: the name begins with \".\"", false});
+    problems_.push_back({argument, "skipped: the name begins with \".\"", false});
     return;
   }
-  if (recursive && S_ISDIR(st.st_mode)) walker.Contents(path);
-  walker.Push(std::move(path), nameOff);
+  if (recursive && S_ISDIR(st.st_mode)) Contents(path);
+  prefixes_.push_back(path.substr(0, nameOff));
+  items_.push_back(AddName(name, static_cast<std::uint32_t>(prefixes_.size() - 1)));
 }
 
 }  // namespace CliWalk
