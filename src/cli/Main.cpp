@@ -1,5 +1,6 @@
 // quillane-cli: the rename simulation and execution of Quillane for the
 // command line, on the engine alone.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,33 @@ void AppendSummary(std::string& out, const Counts& c, bool apply) {
         ",\"renamed\":" + std::to_string(c.renamed) + ",\"skipped\":" + std::to_string(c.skipped);
   }
   out += "}}\n";
+}
+
+// While renaming, SIGINT, SIGTERM and SIGHUP only set this flag: the run stops
+// between two blocks, never between the two steps of a rename through a
+// temporary name, which would leave an item under that name.
+volatile sig_atomic_t gStopSignal = 0;
+
+void DeferStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = [](int signal) { gStopSignal = signal; };
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// Ends the process by the signal that stopped it, as the default action would.
+[[noreturn]] void DieOfSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
 }
 
 int UsageError(const std::string& message) {
@@ -202,7 +230,8 @@ int RunPaths(const CliOptions::Options& o) {
   std::vector<std::size_t> targetIndex;
   std::vector<RenameExecution::EntryOutcome> outcomes(o.apply ? kBlock : 0);
   const RenameExecution::EntryOutcome none;
-  for (std::size_t begin = 0; begin < items.size(); begin += kBlock) {
+  if (o.apply) DeferStopSignals();
+  for (std::size_t begin = 0; begin < items.size() && gStopSignal == 0; begin += kBlock) {
     const std::size_t end = std::min(items.size(), begin + kBlock);
     if (o.apply) {
       targets.clear();
@@ -287,9 +316,14 @@ int RunPaths(const CliOptions::Options& o) {
     }
   }
   bar.Clear();
+  if (gStopSignal != 0) {
+    err.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
+                    "reported were left alone\n";
+  }
   err.Flush();
-  if (o.json) AppendSummary(out.buffer(), counts, o.apply);
+  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply);
   out.Flush();
+  if (gStopSignal != 0) DieOfSignal(gStopSignal);
   if (!out.ok()) return 1;
   return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
 }
