@@ -388,7 +388,8 @@ bool MainMenuBar::Run(QAction* item, QWidget* frontmost) {
   if (!ItemEnabledFor(item, frontmost)) return false;
   const QString name = item->objectName();
   if (auto* cocoa = qobject_cast<CocoaMenu::CocoaMenuItem*>(item)) {
-    if (!cocoa->Action()) return cocoa->Perform(ChainFor(frontmost));
+    // Forwarded first; a handler bound to the name gets what nobody performed.
+    if (!cocoa->Action() && cocoa->Perform(ChainFor(frontmost))) return true;
   }
   if (name == u"FileQuit") {
     // Windows close first so they can store their state; the application

@@ -1,6 +1,7 @@
 #include "windows/ChangeLogWindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QInputDialog>
 #include <QProcessEnvironment>
 #include <QUuid>
@@ -102,7 +103,44 @@ ChangeLogWindow::ChangeLogWindow()
   // As central widget it follows every edge of the window.
   setCentralWidget(view_);
   setFocusProxy(view_);
+  // The page's own undo and redo actions stay enabled whatever the page can
+  // do, so the state is asked from the page itself.
+  connect(view_, &QWebEngineView::loadFinished, this, [this] {
+    if (QWidget* input = view_->focusProxy(); input && input != watchedInput_) {
+      input->installEventFilter(this);
+      watchedInput_ = input;
+    }
+    RefreshEditState();
+  });
+  connect(view_, &QWebEngineView::selectionChanged, this, &ChangeLogWindow::RefreshEditState);
   HTMLViewer1_Opening();
+}
+
+bool ChangeLogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedInput_) {
+    switch (event->type()) {
+      case QEvent::KeyRelease:
+      case QEvent::InputMethod:
+      case QEvent::MouseButtonRelease:
+        RefreshEditState();
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void ChangeLogWindow::RefreshEditState() {
+  QPointer<ChangeLogWindow> self(this);
+  view_->page()->runJavaScript(QStringLiteral("[document.queryCommandEnabled(\"undo\"), "
+                                              "document.queryCommandEnabled(\"redo\")]"),
+                               QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
+                                 if (!self) return;
+                                 const QVariantList states = result.toList();
+                                 self->canUndo_ = states.size() == 2 && states.at(0).toBool();
+                                 self->canRedo_ = states.size() == 2 && states.at(1).toBool();
+                               });
 }
 
 ChangeLogWindow::~ChangeLogWindow() = default;
@@ -149,8 +187,8 @@ bool ChangeLogWindow::RespondsTo(const QString& s) const {
 
 bool ChangeLogWindow::Validate(const QString& s, int tag) const {
   QWebEnginePage* page = view_->page();
-  if (s == u"undo:") return page->action(QWebEnginePage::Undo)->isEnabled();
-  if (s == u"redo:") return page->action(QWebEnginePage::Redo)->isEnabled();
+  if (s == u"undo:") return canUndo_;
+  if (s == u"redo:") return canRedo_;
   if (s == u"cut:" || s == u"copy:" || s == u"delete:") return page->hasSelection();
   // Only "show the find panel" is offered.
   if (s == u"performFindPanelAction:") return tag == 1;
@@ -158,7 +196,7 @@ bool ChangeLogWindow::Validate(const QString& s, int tag) const {
 }
 
 bool ChangeLogWindow::CanRedo() const {
-  return view_->page()->action(QWebEnginePage::Redo)->isEnabled();
+  return canRedo_;
 }
 
 bool ChangeLogWindow::Perform(const QString& s, int tag) {
@@ -186,5 +224,6 @@ bool ChangeLogWindow::Perform(const QString& s, int tag) {
   } else {
     return false;
   }
+  if (s != u"selectAll:" && s != u"copy:") RefreshEditState();
   return true;
 }

@@ -54,6 +54,10 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
   bool RespondsTo(const QString& selector) const override;
   bool Validate(const QString& selector, int tag) const override;
   bool HasUndoManager() const override { return true; }
+  // The page's undo and redo availability as last reported by the page; it
+  // is asked again after loads, selection changes, input and edits.
+  void RefreshEditState();
+  bool PageCanUndo() const { return canUndo_; }
   bool CanRedo() const override;
   bool Perform(const QString& selector, int tag) override;
 
@@ -62,7 +66,12 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
   void HTMLViewer1_Opening();
   void Event_Opening();
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   QWebEngineView* view_ = nullptr;
   QUrl requested_;
+  bool canUndo_ = false;
+  bool canRedo_ = false;
+  QPointer<QWidget> watchedInput_;
   static QPointer<ChangeLogWindow> instance_;
 };

@@ -202,21 +202,26 @@ TEST_F(ChangeLogWindowTest, MenusActOnTheChangeLogInFront) {
   EXPECT_TRUE(WaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
 }
 
-// Loads a local page into the change-log window's view and checks that the
-// context-menu script runs in it. Needs Qt WebEngine to start offscreen
-// (as root it needs --no-sandbox, which the test's environment sets).
-TEST_F(ChangeLogWindowTest, ScriptSuppressesContextMenuInLoadedPage) {
-  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
-  QWebEngineView* view = w->HTMLViewer1();
+// Puts a local page into the view in place of the unreachable address. Needs
+// Qt WebEngine to start offscreen (as root it needs --no-sandbox, which the
+// test's environment sets).
+bool LoadLocalPage(QWebEngineView* view, const QString& html) {
   bool finished = false, ok = false;
-  QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
+  auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
     finished = true;
     ok = success;
   });
-  view->setHtml(QStringLiteral("<html><body><p id='p'>Change log</p></body></html>"),
-                QUrl(QStringLiteral("https://127.0.0.1:9/")));
-  ASSERT_TRUE(WaitFor([&] { return finished; }, 30000)) << "the web engine did not load a page";
-  ASSERT_TRUE(ok);
+  view->setHtml(html, QUrl(QStringLiteral("https://127.0.0.1:9/")));
+  WaitFor([&] { return finished; }, 30000);
+  QObject::disconnect(connection);
+  return finished && ok;
+}
+
+TEST_F(ChangeLogWindowTest, ScriptSuppressesContextMenuInLoadedPage) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  QWebEngineView* view = w->HTMLViewer1();
+  ASSERT_TRUE(LoadLocalPage(view, "<html><body><p id='p'>Change log</p></body></html>"))
+      << "the web engine did not load a page";
 
   QVariant prevented;
   bool answered = false;
@@ -230,6 +235,42 @@ TEST_F(ChangeLogWindowTest, ScriptSuppressesContextMenuInLoadedPage) {
       });
   ASSERT_TRUE(WaitFor([&] { return answered; }, 10000));
   EXPECT_EQ(prevented, QVariant(true));
+}
+
+// Runs a script in the page and waits for it to finish.
+void RunScript(QWebEngineView* view, const QString& script) {
+  bool done = false;
+  view->page()->runJavaScript(script, [&done](const QVariant&) { done = true; });
+  WaitFor([&] { return done; }, 10000);
+}
+
+TEST_F(ChangeLogWindowTest, UndoAndRedoFollowThePage) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  QWebEngineView* view = w->HTMLViewer1();
+  ASSERT_TRUE(LoadLocalPage(view, "<html><body><textarea id='t'></textarea></body></html>"));
+  MainMenuBar* bar = qobject_cast<MainMenuBar*>(w->menuBar());
+  if (!bar) bar = MainMenuBar::ApplicationBar();
+  ASSERT_NE(bar, nullptr);
+  auto enabled = [&](const char* name) { return bar->ItemEnabledFor(bar->Item(name), w); };
+  auto settle = [&](auto pred) {
+    w->RefreshEditState();
+    return WaitFor(pred, 5000);
+  };
+
+  EXPECT_TRUE(settle([&] { return !enabled("EditUndo") && !enabled("EditRedo"); }))
+      << "a fresh page has nothing to undo or redo";
+
+  RunScript(view,
+            "var t = document.getElementById('t'); t.focus();"
+            "document.execCommand('insertText', false, 'abc');");
+  EXPECT_TRUE(settle([&] { return enabled("EditUndo"); }));
+  EXPECT_FALSE(enabled("EditRedo"));
+
+  EXPECT_TRUE(bar->Choose("EditUndo", w));
+  EXPECT_TRUE(settle([&] { return enabled("EditRedo"); })) << "undone, so redo is possible";
+
+  RunScript(view, "document.execCommand('insertText', false, 'x');");
+  EXPECT_TRUE(settle([&] { return !enabled("EditRedo"); })) << "a new edit clears redo";
 }
 
 }  // namespace

@@ -158,18 +158,26 @@ class MenuBarTest : public ::testing::Test {
   // The windows below are members, so the application must exist first.
   static void SetUpTestSuite() { MenuTestApp(); }
   void SetUp() override {
+    // The application object may have registered itself; it gets it back.
+    previousHandler = MainMenuBar::ApplicationHandler();
+    previousWindowsMenu = MainMenuBar::WindowsMenuEnabled();
     MainMenuBar::SetApplicationHandler(&app);
     bar = MainMenuBar::Install(&window);
     if (!bar) bar = MainMenuBar::ApplicationBar();
     window.setWindowTitle(QStringLiteral("Main"));
     window.resize(400, 300);
   }
-  void TearDown() override { MainMenuBar::SetApplicationHandler(nullptr); }
+  void TearDown() override {
+    MainMenuBar::SetApplicationHandler(previousHandler);
+    MainMenuBar::SetWindowsMenuEnabled(previousWindowsMenu);
+  }
 
   bool Enabled(const char* name) {
     return bar->ItemEnabledFor(bar->Item(QString::fromLatin1(name)), &window);
   }
 
+  MenuHandler* previousHandler = nullptr;
+  bool previousWindowsMenu = false;
   FakeApp app;
   FakeMainWindow window;
   MainMenuBar* bar = nullptr;
@@ -386,10 +394,17 @@ TEST_F(MenuBarTest, WindowMenuListsOpenWindowsAndRaisesTheChosenOne) {
   const int ownItems = bar->Menu("WindowMenu")->actions().size();
   EXPECT_EQ(ownItems, 7);
 
+  // Other tests' windows may still be open; they are listed too.
+  int openWindows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+      ++openWindows;
+  ASSERT_GE(openWindows, 2);
+
   MainMenuBar::SetWindowsMenuEnabled(true);
   bar->RefreshWindowList(&window);
   const QList<QAction*> items = bar->Menu("WindowMenu")->actions();
-  ASSERT_EQ(items.size(), ownItems + 3);  // a separator and two windows
+  ASSERT_EQ(items.size(), ownItems + 1 + openWindows);  // a separator, then the windows
   EXPECT_EQ(items.at(6)->objectName(), "WindowBringAlltoFront");
   EXPECT_TRUE(items.at(ownItems)->isSeparator());
   QStringList titles;
@@ -407,7 +422,7 @@ TEST_F(MenuBarTest, WindowMenuListsOpenWindowsAndRaisesTheChosenOne) {
 
   // Rebuilding does not pile up entries.
   bar->RefreshWindowList(&window);
-  EXPECT_EQ(bar->Menu("WindowMenu")->actions().size(), ownItems + 3);
+  EXPECT_EQ(bar->Menu("WindowMenu")->actions().size(), ownItems + 1 + openWindows);
   MainMenuBar::SetWindowsMenuEnabled(false);
   EXPECT_EQ(bar->Menu("WindowMenu")->actions().size(), ownItems);
 }
