@@ -48,16 +48,29 @@ std::size_t SequenceLength(std::string_view s, std::size_t pos, char32_t& cp) {
 }  // namespace
 
 void AppendDisplay(std::string& out, std::string_view name) {
+  // Runs that need no escape are copied in one piece.
+  std::size_t clean = 0;
   std::size_t pos = 0;
   while (pos < name.size()) {
-    char32_t cp = 0;
-    const std::size_t len = SequenceLength(name, pos, cp);
-    if (len == 0) {
-      AppendHexByte(out, static_cast<unsigned char>(name[pos]));
+    const auto c = static_cast<unsigned char>(name[pos]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
       ++pos;
       continue;
     }
-    if (cp == '\\') {
+    char32_t cp = c;
+    std::size_t len = 1;
+    if (c >= 0x80) {
+      len = SequenceLength(name, pos, cp);
+      if (len > 0 && cp > 0x9F && cp != 0x2028 && cp != 0x2029) {
+        pos += len;
+        continue;
+      }
+    }
+    out.append(name.substr(clean, pos - clean));
+    if (len == 0) {
+      AppendHexByte(out, c);  // not UTF-8
+      len = 1;
+    } else if (cp == '\\') {
       out += "\\\\";
     } else if (cp == '\t') {
       out += "\\t";
@@ -65,17 +78,17 @@ void AppendDisplay(std::string& out, std::string_view name) {
       out += "\\n";
     } else if (cp == '\r') {
       out += "\\r";
-    } else if (cp < 0x20 || cp == 0x7F) {
-      AppendHexByte(out, static_cast<unsigned char>(cp));
-    } else if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
-      out += "\\u{";
+    } else if (cp < 0x80) {
+      AppendHexByte(out, c);  // other C0 controls and DEL
+    } else {
+      out += "\\u{";  // C1 controls, U+2028, U+2029
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
       out += '}';
-    } else {
-      out.append(name.substr(pos, len));
     }
     pos += len;
+    clean = pos;
   }
+  out.append(name.substr(clean));
 }
 
 std::string Display(std::string_view name) {
@@ -108,11 +121,10 @@ void AppendJson(std::string& out, std::string_view text) {
       escape = unicode;
     } else if (c == 0xE2 && i + 2 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      escape = static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+               (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+      // U+2028, U+2029: valid in JSON, but line breaks to JavaScript and some readers.
       out.append(text.substr(clean, i - clean));
-      out += escape;
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
       i += 2;
       clean = i + 1;
       continue;

@@ -255,10 +255,15 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
   EXPECT_EQ(lines.exitCode, 0);
   EXPECT_EQ(lines.out, "Photo.JPG \u2192 Photo.jpg\nback\\\\slash.PNG \u2192 back\\\\slash.png\n");
 
-  const std::string input = std::string("a\nb.JPG") + '\0' + "bad\xFF.JPG" + '\0';
+  // Control characters, C1 controls and U+2028 are escaped, so are invalid bytes.
+  const std::string input = std::string("a\nb.JPG") + '\0' + "bad\xFF.JPG" + '\0' + "t\tx\x7F.JPG" +
+                            '\0' + "n\u0085l\u2029.JPG" + '\0';
   const Outcome nul = RunCli({"--names", "-0", "--rules", kRow13}, input);
   EXPECT_EQ(nul.exitCode, 0);
-  EXPECT_EQ(nul.out, "a\\nb.JPG \u2192 a\\nb.jpg\n");
+  EXPECT_EQ(nul.out,
+            "a\\nb.JPG \u2192 a\\nb.jpg\n"
+            "t\\tx\\x7F.JPG \u2192 t\\tx\\x7F.jpg\n"
+            "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
   EXPECT_NE(nul.err.find("bad\\xFF.JPG: not valid UTF-8"), std::string::npos) << nul.err;
 }
 
