@@ -112,10 +112,11 @@ echo "== result"
 python3 - "$work" <<'EOF'
 import json, os, sys
 work = sys.argv[1]
-med = {}
+med, cpu = {}, {}
 for name in ("fast.json", "convmv.json"):
     for r in json.load(open(os.path.join(work, name)))["results"]:
         med[r["command"]] = r["median"]
+        cpu[r["command"]] = r["user"] + r["system"]  # means over the runs
 apply_us = float(open(os.path.join(work, "apply.txt")).read())
 q, d, c = med["quillane-cli"], med["detox"], med["convmv"]
 def row(label, value, target, ok):
@@ -125,4 +126,11 @@ print("median dry run: quillane-cli %.1f ms, detox -n %.1f ms, convmv --nfc %.1f
 row("speed-up over detox -n -r", "%.2fx" % (d / q), ">= 3x", d / q >= 3)
 row("speed-up over convmv --nfc -r", "%.1fx" % (c / q), ">= 30x", c / q >= 30)
 row("--apply beyond the dry run, per renamed file", "%.2f us" % apply_us, "<= 15 us", apply_us <= 15)
+# On a busy machine wall-clock ratios drift; processor time is steadier (but
+# does not credit quillane-cli's second thread).
+print("processor time (user+sys, mean): quillane-cli %.0f ms, detox %.0f ms, convmv %.0f ms; "
+      "ratios %.2fx and %.1fx"
+      % (cpu["quillane-cli"] * 1e3, cpu["detox"] * 1e3, cpu["convmv"] * 1e3,
+         cpu["detox"] / cpu["quillane-cli"], cpu["convmv"] / cpu["quillane-cli"]))
+print("load average at the end: " + " ".join(open("/proc/loadavg").read().split()[:3]))
 EOF
