@@ -1,5 +1,7 @@
 #include "engine/Utf8.h"
 
+#include <cstring>
+
 namespace Utf8 {
 
 bool IsValid(std::string_view text) {
@@ -7,6 +9,14 @@ bool IsValid(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    // Names are mostly ASCII: skip eight such bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
     unsigned char c = s[i];
     if (c < 0x80) {
       ++i;
@@ -42,8 +52,16 @@ bool IsValid(std::string_view text) {
 }
 
 bool IsAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < n; ++i) {
+    if (s[i] >= 0x80) return false;
   }
   return true;
 }
