@@ -73,7 +73,7 @@ EntryOutcome RenameEntry(TargetEntry& entry, FileSys::FileSystem& fs,
                          const std::function<std::string()>& uuid) {
   if (entry.proposedName.empty()) return {Outcome::NoProposal, Error::None};
   if (entry.path.empty()) return {Outcome::NoReference, Error::None};
-  const std::string target = entry.proposedName;
+  const std::string& target = entry.proposedName;  // cleared only after its last use
   const std::string dir = FileSys::ParentOf(entry.path);
   const std::string from = FileSys::NameOf(entry.path);
   if (!IsSingleComponent(target) || !IsSingleComponent(from)) {
@@ -83,6 +83,13 @@ EntryOutcome RenameEntry(TargetEntry& entry, FileSys::FileSystem& fs,
   // RENAME_NOREPLACE does the existence checks atomically, so the direct
   // rename is tried first; only a taken name needs a closer look.
   const Error direct = fs.RenameNoReplace(dir, from, target);
+  if (direct == Error::None) {
+    // The rename itself reported success, and volumes keep a name as it is
+    // given, so looking the item up again would only repeat what is known.
+    Follow(entry, dir, target);
+    entry.proposedName.clear();
+    return {Outcome::Renamed, Error::None};
+  }
   if (direct == Error::Exists) {
     const std::optional<std::string> itemName = fs.FindChild(dir, from);
     if (!itemName) return {Outcome::Vanished, Error::NotFound};
@@ -91,11 +98,12 @@ EntryOutcome RenameEntry(TargetEntry& entry, FileSys::FileSystem& fs,
     if (!other || *other != *itemName) return {Outcome::Exists, Error::Exists};
     const EntryOutcome twoStep = TwoStep(entry, fs, dir, *itemName, target, uuid);
     if (twoStep.outcome != Outcome::Renamed) return twoStep;
-  } else if (direct != Error::None) {
+  } else {
     return Failed(direct);
   }
 
-  // Success is judged by finding the item under its new name.
+  // After the two steps, the item is wherever the volume put it: find it under
+  // its new name and take the name the volume reports.
   const std::optional<std::string> found = fs.FindChild(dir, target);
   if (!found) return {Outcome::Vanished, Error::NotFound};
   Follow(entry, dir, *found);

@@ -1,0 +1,151 @@
+// Rename execution on this machine's file system over the 10,000-file subset
+// of the corpus in one folder. Each iteration renames in a fresh copy of the
+// tree; making and removing the copy is not timed.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "Corpus.h"
+#include "engine/RenameExecution.h"
+#include "engine/RenameSimulation.h"
+
+namespace {
+
+struct Item {
+  std::string name;
+  std::string proposal;
+};
+
+const std::vector<std::string>& SubsetNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(Corpus::SubsetTree())) {
+      out.push_back(e.path().filename().string());
+    }
+    return out;
+  }();
+  return names;
+}
+
+std::string FreshCopy(int iteration) {
+  const std::string dir = Corpus::Root().path() + "/run" + std::to_string(iteration);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  for (const std::string& name : SubsetNames()) {
+    const int fd = ::open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + name);
+    ::close(fd);
+  }
+  return dir;
+}
+
+void Execute(benchmark::State& state, const std::vector<Item>& items) {
+  std::size_t renamed = 0;
+  std::size_t skipped = 0;
+  std::size_t renamedTotal = 0;
+  double secondsTotal = 0;
+  int iteration = 0;
+  for (auto _ : state) {
+    const std::string dir = FreshCopy(iteration++);
+    std::vector<TargetEntry> entries;
+    entries.reserve(items.size());
+    for (const Item& item : items) {
+      TargetEntry e;
+      e.path = dir + "/" + item.name;
+      e.currentName = item.name;
+      e.proposedName = item.proposal;
+      entries.push_back(std::move(e));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto outcomes = RenameExecution::Run(entries, FileSys::Real());
+    const auto stop = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(stop - start).count();
+    state.SetIterationTime(seconds);
+    secondsTotal += seconds;
+    renamed = skipped = 0;
+    for (const auto& o : outcomes) {
+      if (o.outcome == RenameExecution::Outcome::Renamed) {
+        ++renamed;
+      } else if (o.outcome != RenameExecution::Outcome::NoProposal) {
+        ++skipped;
+      }
+    }
+    renamedTotal += renamed;
+    std::filesystem::remove_all(dir);
+  }
+  state.counters["renamed"] = static_cast<double>(renamed);
+  state.counters["skipped"] = static_cast<double>(skipped);
+  // Time of the whole run (all checks included) divided by the entries it renamed.
+  state.counters["us_per_renamed"] =
+      renamedTotal == 0 ? 0.0 : secondsTotal * 1e6 / static_cast<double>(renamedTotal);
+}
+
+// Proposals from the default rules, as the Rename button would use them.
+void BM_Execution_DefaultRuleProposals(benchmark::State& state) {
+  static const std::vector<Item> items = [] {
+    std::vector<Item> out;
+    const auto checks = RuleCatalogue::DefaultChecks();
+    for (const std::string& name : SubsetNames()) {
+      out.push_back({name, RenameSimulation::SimulateName(name, checks).proposal});
+    }
+    return out;
+  }();
+  Execute(state, items);
+}
+BENCHMARK(BM_Execution_DefaultRuleProposals)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// Every entry gets a new, free name: 10,000 direct renames.
+void BM_Execution_EveryEntryRenamed(benchmark::State& state) {
+  static const std::vector<Item> items = [] {
+    std::vector<Item> out;
+    for (const std::string& name : SubsetNames()) out.push_back({name, "r" + name});
+    return out;
+  }();
+  Execute(state, items);
+}
+BENCHMARK(BM_Execution_EveryEntryRenamed)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// Reference point on the same trees and at the same moment: one bare
+// renameat2 per file, no checks and no bookkeeping. The machine is shared, so
+// its cost varies from run to run; compare the two above with it.
+void BM_Baseline_BareRenameat2(benchmark::State& state) {
+  int iteration = 0;
+  double secondsTotal = 0;
+  std::size_t total = 0;
+  for (auto _ : state) {
+    const std::string dir = FreshCopy(1000 + iteration++);
+    std::vector<std::pair<std::string, std::string>> paths;
+    for (const std::string& name : SubsetNames()) {
+      paths.emplace_back(dir + "/" + name, dir + "/r" + name);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [from, to] : paths) {
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(stop - start).count();
+    state.SetIterationTime(seconds);
+    secondsTotal += seconds;
+    total += paths.size();
+    std::filesystem::remove_all(dir);
+  }
+  state.counters["us_per_rename"] =
+      total == 0 ? 0.0 : secondsTotal * 1e6 / static_cast<double>(total);
+}
+BENCHMARK(BM_Baseline_BareRenameat2)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
