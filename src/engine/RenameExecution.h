@@ -26,7 +26,12 @@ struct EntryOutcome {
 };
 
 // Renames every entry with a proposal. A renamed entry gets its new current
-// name, path and an empty proposal; any other entry is left exactly as it was.
+// name, path and an empty proposal; any other entry is left exactly as it was
+// (it keeps its proposal). A proposal that is not a single path component
+// ("/" or NUL inside, "." or "..") is refused (Refused, Error::Other) without
+// touching the disk. In the one case where a two-step rename can neither
+// finish nor be undone, the entry's path and current name follow the item to
+// its temporary name so that the reference is not lost.
 // `uuid` makes the temporary-name prefix (default: a fresh random UUID).
 // The caller runs the simulation afterwards.
 std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSystem& fs,
