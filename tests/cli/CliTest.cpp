@@ -400,6 +400,34 @@ TEST_F(CliTree, DotArgumentsAndSymlinkedFolders) {
       << missing.err;
 }
 
+TEST_F(CliTree, ReadingWhileSimulatingOnThreadsKeepsTheOrderAndResults) {
+  // Enough names in several folders that the simulation threads start while
+  // the folders are still being read.
+  const std::vector<std::string> parts = {"Report",       " ",      "\uFF32\uFF45",
+                                          "\u2460",       "\u3000", "\U0001F44D\U0001F3FB",
+                                          "\uFF76\uFF9E", "--",     ".JPG"};
+  for (int folder = 0; folder < 3; ++folder) {
+    const std::string dir = "F " + std::to_string(folder);
+    Folder(dir);
+    for (int i = 0; i < 1000; ++i) {
+      std::string name = std::to_string(i) + "_";
+      for (int k = 0; k < 3; ++k) name += parts[(i * 5 + k * 3 + folder) % parts.size()];
+      File(dir + "/" + name);
+    }
+  }
+  const Outcome one = RunCli({"-r", "--json", "-j", "1", root_});
+  const Outcome three = RunCli({"-r", "--json", "-j", "3", root_});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const auto lines = Lines(one.out);
+  ASSERT_EQ(lines.size(), 3000u + 3u + 1u + 1u);  // files, folders, the root, the summary
+  EXPECT_TRUE(one.out == three.out);
+  // Byte order within a folder, each folder right after its contents.
+  const auto o = JsonLines(one.out);
+  EXPECT_EQ(o[0]["name"], "0_Report\u2460\uFF76\uFF9E");
+  EXPECT_EQ(o[1000]["name"], "F 0");
+  EXPECT_EQ(o[1001]["path"], Path("F 1/0_ \u3000--"));
+}
+
 TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
   Folder("dir");
   File("dir/bad\xFF name.JPG", "bad");
