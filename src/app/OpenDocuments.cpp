@@ -85,13 +85,16 @@ Server::Server(Receiver receiver, QObject* parent)
     : QObject(parent), receiver_(std::move(receiver)) {}
 
 bool Server::Listen(const QString& serverName) {
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(serverName)) {
-    // Another instance answers on the name: leave it to that one.
+  // Another instance answers on the name: leave it to that one (listening
+  // with access options would replace its socket file).
+  {
     QLocalSocket probe;
     probe.connectToServer(serverName);
     if (probe.waitForConnected(500)) return false;
+  }
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(serverName)) {
     // A socket left behind by an instance that did not end cleanly.
     QLocalServer::removeServer(serverName);
     if (!server_->listen(serverName)) return false;

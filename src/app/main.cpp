@@ -1,6 +1,8 @@
 // Starts Quillane: the application object, its opening, the main window and
 // the event loop. Paths given at launch are an open-documents request; when
 // an instance is already running they are handed to it and this one exits.
+#include <unistd.h>
+
 #include <QTimer>
 
 #include "app/App.h"
@@ -12,6 +14,14 @@
 int main(int argc, char** argv) {
   // High-resolution screens are supported by Qt 6 as it stands; the dark
   // appearance is read from the palette whenever something is painted.
+  // The change-log window's web view needs shared OpenGL contexts, and its
+  // browser engine refuses to start as root unless its sandbox is off.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+  }
   App app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quillane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));

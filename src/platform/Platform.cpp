@@ -68,7 +68,19 @@ bool ApplyDarkPaletteIfRequested() {
   return true;
 }
 
+namespace {
+std::function<Qt::KeyboardModifiers()>& KeyboardOverride() {
+  static std::function<Qt::KeyboardModifiers()> function;
+  return function;
+}
+}  // namespace
+
+void SetKeyboardStateFunction(std::function<Qt::KeyboardModifiers()> function) {
+  KeyboardOverride() = std::move(function);
+}
+
 Qt::KeyboardModifiers KeyboardState() {
+  if (KeyboardOverride()) return KeyboardOverride()();
   return QGuiApplication::queryKeyboardModifiers();
 }
 

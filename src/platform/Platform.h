@@ -25,6 +25,8 @@ bool ApplyDarkPaletteIfRequested();
 // The modifier keys held at this moment (not those of a queued event).
 // Command on macOS is Qt::ControlModifier, Option is Qt::AltModifier.
 Qt::KeyboardModifiers KeyboardState();
+// Replaces where KeyboardState looks (tests); an empty function restores it.
+void SetKeyboardStateFunction(std::function<Qt::KeyboardModifiers()> function);
 
 // The per-user application-data folder (XDG data home on Linux,
 // ~/Library/Application Support on macOS).

@@ -7,12 +7,12 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
@@ -189,14 +189,6 @@ void Window1::CreateControls() {
   connect(ListBoxName, &myListBox::mousePressed, ListBox1, &RuleSidebar::SelectNone);
   connect(ListBoxName, &myListBox::doublePressed, this, &Window1::ListBoxName_DoublePressed);
 
-  // The Rename button is the default button: Return presses it.
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), this);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-      if (PushButtonRun->isEnabled()) PushButtonRun->click();
-    });
-  }
-
   // Focus: the target list first, then the Rename button; the gear takes none.
   setTabOrder(ListBoxName, PushButtonRun);
   ListBoxName->setFocus(Qt::OtherFocusReason);
@@ -284,11 +276,13 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
     if (name.empty() || name.front() == '.') continue;
     entries.push_back(TargetEntry{path, std::move(name), std::string(), true});
   }
-  if (entries.empty()) return;
-  targets_->Replace(std::move(entries));
-  ListBoxName->sortByColumn(0, Qt::AscendingOrder);
-  RenameSimulation();
-  RedrawLists();
+  if (!entries.empty()) {
+    targets_->Replace(std::move(entries));
+    ListBoxName->sortByColumn(0, Qt::AscendingOrder);
+    RenameSimulation();
+    RedrawLists();
+  }
+  emit takenIn();
 }
 
 void Window1::Reload() {
@@ -497,6 +491,17 @@ void Window1::changeEvent(QEvent* event) {
       WindowEx::AdjustWindow(this);
     }
   }
+}
+
+void Window1::keyPressEvent(QKeyEvent* event) {
+  // The Rename button is the window's default button: Return presses it.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    if (PushButtonRun->isEnabled()) PushButtonRun->click();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent* event) {

@@ -98,10 +98,13 @@ class Window1 : public QMainWindow, public MenuHandler {
  signals:
   // The window has closed (the application quits on it).
   void closed();
+  // A batch intake has finished (also one that left the list empty).
+  void takenIn();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

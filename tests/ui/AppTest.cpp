@@ -1,0 +1,166 @@
+// The application object: the version parser, the open-documents batching,
+// the one write of the preference file, and the alert box.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "UiTestSupport.h"
+#include "app/App.h"
+#include "app/DropTimer.h"
+#include "engine/Alert.h"
+#include "sidebar/RuleSidebar.h"
+#include "targets/TargetListModel.h"
+
+namespace {
+
+struct VersionCase {
+  const char* text;
+  std::int64_t expected;
+};
+
+TEST(SystemVersion, PacksTwoDigitsPerComponent) {
+  const VersionCase cases[] = {
+      {"14.4.1", 140401},
+      {"14.4.1\n", 140401},
+      {"10.15.7", 101507},
+      {"11.0", 110000},
+      {"13", 130000},
+      {"26.0.1", 260001},
+      {"11", 110000},
+      {"10.15", 101500},
+      {"10.13.6.1", 101306},
+      {"  12.1  ", 120100},
+      {"14.4.1 (23E224)", 140401},
+      {"100.1.2", 1000102},
+      {"07.3.04", 70304},
+      {"", 0},
+      {"\n", 0},
+      {"abc", 0},
+      {"12.x", 0},
+      {"12..1", 0},
+      {"-1.2", 0},
+      {"99999999999999999999.1.1", 0},
+  };
+  for (const VersionCase& c : cases) {
+    EXPECT_EQ(App::GetSystemVersionInt(QString::fromUtf8(c.text)), c.expected) << c.text;
+  }
+}
+
+class AppTest : public uitest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    app_ = App::Instance();
+    ASSERT_NE(app_, nullptr);
+    if (!app_->t) app_->t = new DropTimer(app_);
+    app_->DropItems.clear();
+  }
+  App* app_ = nullptr;
+};
+
+TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
+  Window1* w = OpenWindow();
+  uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("earlier.txt"))}));
+  ASSERT_EQ(w->Targets()->rowCount(), 1);
+  int intakes = 0;
+  QObject::connect(w, &Window1::takenIn, [&intakes] { ++intakes; });
+
+  const std::string paths[] = {uitest::MakeFile(files_, QStringLiteral("c.txt")).toStdString(),
+                               uitest::MakeFile(files_, QStringLiteral("a.txt")).toStdString(),
+                               uitest::MakeFile(files_, QStringLiteral("b.txt")).toStdString()};
+  QElapsedTimer sinceLast;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) uitest::Pump(30);
+    app_->DocumentOpened(paths[i]);
+    sinceLast.start();
+  }
+  uitest::Pump(40);
+  if (sinceLast.elapsed() < 90) {
+    EXPECT_EQ(intakes, 0) << "taken in before 100 ms had passed";
+  }
+  ASSERT_TRUE(uitest::WaitUntil([&] { return intakes > 0; }));
+  EXPECT_GE(sinceLast.elapsed(), 95);
+  uitest::Pump(200);
+  EXPECT_EQ(intakes, 1);
+  ASSERT_EQ(w->Targets()->rowCount(), 3);
+  EXPECT_EQ(w->Targets()->Entry(0).currentName, "a.txt");
+  EXPECT_EQ(w->Targets()->Entry(2).currentName, "c.txt");
+  EXPECT_TRUE(app_->DropItems.empty());
+}
+
+TEST_F(AppTest, TheSameItemTwiceFillsTwoRows) {
+  Window1* w = OpenWindow();
+  const std::string path = uitest::MakeFile(files_, QStringLiteral("twice.txt")).toStdString();
+  app_->DocumentOpened(path);
+  app_->DocumentOpened(path);
+  ASSERT_TRUE(uitest::WaitUntil([w] { return w->Targets()->rowCount() > 0; }));
+  EXPECT_EQ(w->Targets()->rowCount(), 2);
+}
+
+TEST_F(AppTest, ClosingWritesThePreferenceFileOnceWithTwentyChecks) {
+  Preferences::Raed();
+  Window1* w = OpenWindow();
+  RuleCatalogue::Checks checks;
+  checks.fill(true);
+  checks[2] = false;
+  checks[17] = false;
+  w->ListBox1->Rules()->SetChecks(checks);
+  w->close();
+  ASSERT_EQ(app_->PreferenceWrites(), 0);
+
+  app_->Closing();
+  ASSERT_EQ(app_->PreferenceWrites(), 1);
+  ASSERT_TRUE(Preferences::Prefs && Preferences::Prefs->PrefsFile());
+  const std::string file = Preferences::Prefs->PrefsFile()->string();
+  EXPECT_EQ(file.rfind(prefsDir_.path().toStdString(), 0), 0u) << file;
+  nlohmann::json saved;
+  {
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good()) << file;
+    in >> saved;
+  }
+  std::vector<std::int64_t> expected(20, 1);
+  expected[2] = 0;
+  expected[17] = 0;
+  EXPECT_EQ(saved["Checks"].get<std::vector<std::int64_t>>(), expected);
+  EXPECT_EQ(saved["WindowLTWH"].size(), 4u);
+  EXPECT_EQ(saved["IsShowDescription"], true);
+
+  // A second quit signal writes nothing more.
+  { std::ofstream(file) << "{}"; }
+  app_->Closing();
+  EXPECT_EQ(app_->PreferenceWrites(), 1);
+  std::ifstream again(file);
+  std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{}");
+}
+
+TEST_F(AppTest, ApplicationMenuHandlers) {
+  EXPECT_TRUE(app_->HasMenuHandler(QStringLiteral("AppAbout")));
+  EXPECT_TRUE(app_->HasMenuHandler(QStringLiteral("HelpChangeLog")));
+  EXPECT_FALSE(app_->HasMenuHandler(QStringLiteral("FileReload")));
+}
+
+TEST_F(AppTest, RegularExpressionAlertIsAModalMessageBox) {
+  Alert::Hook previous = Alert::SetHook({});
+  App::InstallAlertHook();
+  QString shown;
+  bool modal = false;
+  QTimer::singleShot(50, [&] {
+    uitest::WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      modal = box->isModal();
+      box->accept();
+    }
+  });
+  Alert::Show("RegEx Error: \nmissing )");
+  Alert::SetHook(previous);
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(shown, QStringLiteral("RegEx Error: \nmissing )"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Shared helpers of the main-window tests: a temporary preference folder, a
+// main window built the way the application builds it, event waiting, drops
+// and pop-up menus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "l10n/Localized.h"
+#include "platform/Platform.h"
+#include "prefs/Preferences.h"
+#include "windows/Window1.h"
+
+namespace uitest {
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+inline void Pump(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Creates a file (or folder) in `dir` and returns its path.
+inline QString MakeFile(const QTemporaryDir& dir, const QString& name, bool folder = false) {
+  const QString path = dir.filePath(name);
+  if (folder) {
+    QDir().mkpath(path);
+  } else {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+  }
+  return path;
+}
+
+// Drops `urls` on `target` the way a drag from a file manager ends.
+inline void Drop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPointF at(target->width() / 2.0, target->height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+inline QList<QUrl> Urls(const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  return urls;
+}
+
+// Runs `onMenu` with the first pop-up menu that opens within `timeoutMs`
+// (nullptr when none opens); the callback must close the menu.
+inline void WhenMenuOpens(std::function<void(QMenu*)> onMenu, int timeoutMs = 1500) {
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, onMenu, timeoutMs] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && menu->isVisible()) {
+      poll->stop();
+      onMenu(menu);
+    } else if (clock->elapsed() > timeoutMs) {
+      poll->stop();
+      onMenu(nullptr);
+    } else {
+      return;
+    }
+    poll->deleteLater();
+    delete clock;
+  });
+  poll->start();
+}
+
+// Chooses the item with `tag` (item data) in an open pop-up menu.
+inline void Choose(QMenu* menu, int tag) {
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator() && action->data().toInt() == tag) {
+      menu->setActiveAction(action);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(menu, &press);
+      return;
+    }
+  }
+  menu->close();
+}
+
+// Settings in a temporary folder, English, and a fresh main window.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(prefsDir_.isValid());
+    ASSERT_TRUE(files_.isValid());
+    const std::string folder = prefsDir_.path().toStdString();
+    Preferences::SetAppDataFolderProvider([folder] { return folder; });
+    Preferences::SetKeyStateProvider({});
+    Preferences::Prefs.reset();
+    Preferences::pPrefsVer = 1;
+    Preferences::pWindowLTWH.clear();
+    Preferences::pChecks.clear();
+    Preferences::pIsShowDescription = true;
+    L10n::SetActiveLanguage("en");
+    Platform::SetRevealFunction([this](const std::string& path) { revealed_.push_back(path); });
+    Platform::SetKeyboardStateFunction([] { return Qt::KeyboardModifiers(); });
+  }
+
+  void TearDown() override {
+    window_.reset();
+    Platform::SetRevealFunction({});
+    Platform::SetKeyboardStateFunction({});
+    L10n::SetActiveLanguage("en");
+  }
+
+  Window1* OpenWindow() {
+    window_ = std::make_unique<Window1>();
+    window_->show();
+    WaitUntil([this] { return window_->isVisible(); });
+    QApplication::processEvents();
+    return window_.get();
+  }
+
+  QTemporaryDir prefsDir_;
+  QTemporaryDir files_;
+  std::unique_ptr<Window1> window_;
+  std::vector<std::string> revealed_;
+};
+
+}  // namespace uitest
