@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/UnicodeNormalization.h"
-#include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
 #include "engine/rules/SR.h"
 #include "engine/rules/WidthTables.h"
