@@ -9,6 +9,7 @@
 #include "app/OpenDocuments.h"
 #include "l10n/Localized.h"
 #include "platform/Platform.h"
+#include "sidebar/RuleSidebar.h"
 #include "windows/Window1.h"
 
 int main(int argc, char** argv) {
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   const QString grabTo = qEnvironmentVariable("QUILLANE_GRAB");
   if (!grabTo.isEmpty()) {
     QTimer::singleShot(1000, &window, [&window, grabTo] {
+      bool hasRule = false;
+      const int rule = qEnvironmentVariableIntValue("QUILLANE_GRAB_RULE", &hasRule);
+      if (hasRule) window.ListBox1->SelectRow(rule);
       window.grab().save(grabTo);
       window.close();
     });

@@ -43,7 +43,8 @@ bool ApplyDarkPaletteIfRequested() {
   if (qEnvironmentVariable("QUILLANE_APPEARANCE") != QLatin1String("dark")) return false;
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette p;
-  const QColor window(0x32, 0x32, 0x32), base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8);
+  // Base is lighter than the list stripes so check boxes stand out on them.
+  const QColor window(0x32, 0x32, 0x32), base(0x3A, 0x3A, 0x3A), text(0xE8, 0xE8, 0xE8);
   p.setColor(QPalette::Window, window);
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::Base, base);

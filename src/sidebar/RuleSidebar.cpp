@@ -109,11 +109,6 @@ RuleSidebar::RuleSidebar(QWidget* parent) : QTableView(parent) {
   // No fill of its own: the window's surface shows through every cell.
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
-  QPalette p = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    p.setColor(group, QPalette::Base, Qt::transparent);
-  }
-  setPalette(p);
   setModel(new RuleSidebarModel(this));
   setColumnWidth(0, kMarkerColumnWidth);
 }
