@@ -184,7 +184,8 @@ void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int log
   const int x0 = rect.left(), y0 = rect.top(), w = rect.width(), h = rect.height();
   painter->fillRect(QRect(x0, y0 + h - 1, w, 1), bottom);
   if (!last) {
-    painter->fillRect(QRect(x0 + w - 1, y0 + inset, 1, h - 2 * inset), separator);
+    // From y = inset down to y = height - inset, both ends included.
+    painter->fillRect(QRect(x0 + w - 1, y0 + inset, 1, h - 2 * inset + 1), separator);
   }
 
   // The texts (and the sort mark) over it, as the style draws them.

@@ -522,6 +522,40 @@ TEST_F(WindowTest, StripesAndLinesOfTheTargetList) {
   EXPECT_EQ(pixel(rightCol, 3 * 23 + 5), QColor(0xF1, 0xF2, 0xF2));
 }
 
+TEST_F(WindowTest, HeaderDrawingByVersion) {
+  struct Case {
+    std::int64_t version;
+    QColor bottom, separator;
+    int inset;
+  };
+  // Light appearance; the separator of version 11 is #C0C0C0 at 40 % over white.
+  const int blended = 255 - (255 - 0xC0) * 102 / 255;
+  const Case cases[] = {
+      {140000, QColor(0xDF, 0xDF, 0xDF), QColor(blended, blended, blended), 5},
+      {101500, QColor(0xE6, 0xE6, 0xE6), QColor(0xD5, 0xD5, 0xD5), 4},
+  };
+  for (const Case& c : cases) {
+    App::SystemVer = c.version;
+    Window1* w = OpenWindow();
+    QHeaderView* header = w->ListBoxName->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int h = image.height();
+    const int x = header->sectionSize(0) - 1;
+    auto near = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+             std::abs(a.blue() - b.blue()) <= 1;
+    };
+    EXPECT_EQ(QColor(image.pixel(x - 3, 2)), QColor(0xFF, 0xFF, 0xFF)) << c.version;
+    EXPECT_EQ(QColor(image.pixel(x - 3, h - 1)), c.bottom) << c.version;
+    EXPECT_TRUE(near(QColor(image.pixel(x, c.inset)), c.separator)) << c.version;
+    EXPECT_TRUE(near(QColor(image.pixel(x, h - c.inset)), c.separator)) << c.version;
+    EXPECT_EQ(QColor(image.pixel(x, c.inset - 1)), QColor(0xFF, 0xFF, 0xFF)) << c.version;
+    EXPECT_EQ(QColor(image.pixel(x, h - c.inset + 1)), QColor(0xFF, 0xFF, 0xFF)) << c.version;
+    window_.reset();
+  }
+  App::SystemVer = 0;
+}
+
 TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
   const QPalette saved = QApplication::palette();
   struct Case {
