@@ -134,10 +134,14 @@ TEST(WidthRules, ResolveUndesirableCjkCharacters) {
               });
 }
 
+// Every source, at every offset within an 8-byte word and after other
+// characters that share its first byte (U+2013 and U+FF08 start like the
+// radicals and the vertical forms).
 TEST(WidthRules, ResolveUndesirableCjkCharactersCoversEveryTableEntry) {
   for (std::size_t i = 0; i < SR::kRadicalCount; ++i) {
-    const std::u32string from{U'x', SR::kRadicalSources[i], U'.', U'y'};
-    const std::u32string to{U'x', SR::kRadicalTargets[i], U'.', U'y'};
+    const std::u32string prefix = std::u32string(i % 11, U'a') + (i % 2 ? U"\u2013" : U"\uFF08");
+    const std::u32string from = prefix + SR::kRadicalSources[i] + U".y";
+    const std::u32string to = prefix + SR::kRadicalTargets[i] + U".y";
     EXPECT_EQ(SR::Resolve_Undesirable_CJK_Characters(Cp(from)), Cp(to)) << i;
   }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -190,7 +191,14 @@ class CodePointSet {
   }
 
   // Call once after the last Add.
-  void Seal() { std::sort(astral_.begin(), astral_.end()); }
+  void Seal() {
+    std::sort(astral_.begin(), astral_.end());
+    leadCount_ = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+      if (lead_[b] && leadCount_ < kMaxSearchedLeads) leadBytes_[leadCount_] = b;
+      if (lead_[b]) ++leadCount_;
+    }
+  }
 
   bool Contains(char32_t cp) const {
     if (cp < 0x10000) return bmp_[cp];
@@ -199,6 +207,7 @@ class CodePointSet {
   }
 
   bool MayOccurIn(std::string_view text) const {
+    if (!hasAscii_ && leadCount_ <= kMaxSearchedLeads) return SearchLeads(text);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -213,17 +222,58 @@ class CodePointSet {
         continue;
       }
       if (b < 0x80) return true;
-      const std::size_t len = kSequenceLength[b];
-      if (n - i < len) return false;
-      char32_t cp = b & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      if (Contains(cp)) return true;
-      i += len;
+      if (MemberAt(s, n, i)) return true;
+      i += kSequenceLength[b];
     }
     return false;
   }
 
  private:
+  static constexpr int kMaxSearchedLeads = 3;
+
+  // Whether the sequence starting with a lead byte at s[i] encodes a member.
+  bool MemberAt(const unsigned char* s, std::size_t n, std::size_t i) const {
+    const unsigned char b = s[i];
+    const std::size_t len = kSequenceLength[b];
+    if (n - i < len) return false;
+    char32_t cp = b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    return Contains(cp);
+  }
+
+  // When the members start with only a few distinct lead bytes, look for
+  // those bytes eight at a time. A lead byte value never occurs inside a
+  // sequence of valid UTF-8, so every hit is the start of a character.
+  bool SearchLeads(std::string_view text) const {
+    static_assert(std::endian::native == std::endian::little, "bytes are found by ctz");
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      std::uint64_t hits = 0;
+      for (int k = 0; k < leadCount_; ++k) {
+        // The lowest flagged byte is exact: it is the first byte equal to a lead.
+        const std::uint64_t x = word ^ (kOnes * leadBytes_[k]);
+        hits |= (x - kOnes) & ~x & kHighs;
+      }
+      if (hits == 0) {
+        i += 8;
+        continue;
+      }
+      const std::size_t j = i + (__builtin_ctzll(hits) >> 3);
+      if (MemberAt(s, n, j)) return true;
+      i = j + 1;
+    }
+    for (; i < n; ++i) {
+      if (lead_[s[i]] && MemberAt(s, n, i)) return true;
+    }
+    return false;
+  }
+
   static unsigned LeadByte(char32_t cp) {
     if (cp < 0x80) return cp;
     if (cp < 0x800) return 0xC0 | (cp >> 6);
@@ -241,6 +291,8 @@ class CodePointSet {
   std::bitset<0x10000> bmp_;
   std::vector<std::pair<char32_t, char32_t>> astral_;
   std::array<bool, 256> lead_{};
+  std::array<unsigned char, kMaxSearchedLeads> leadBytes_{};
+  int leadCount_ = 0;
   bool hasAscii_ = false;
 };
 
