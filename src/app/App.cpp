@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <exception>
 
 #include "app/DropTimer.h"
 #include "engine/Alert.h"
@@ -50,7 +51,13 @@ void App::Opening() {
   // The application ends when its last window closes.
   setQuitOnLastWindowClosed(true);
   localizeAboutMenu();
-  Preferences::Raed();
+  // A preference folder that cannot be made or a file that cannot be read
+  // must not end the program before its window opens: start from defaults.
+  try {
+    Preferences::Raed();
+  } catch (const std::exception&) {
+    Preferences::SetDefault();
+  }
 }
 
 void App::DocumentOpened(const std::string& path) {
@@ -65,7 +72,10 @@ void App::Closing() {
   if (preferenceWrites_ > 0) return;
   // Quitting without the main window's own close still keeps its bounds and checks.
   if (Window1* window = Window1::Instance()) window->StoreSettingsOnce();
-  Preferences::Save();
+  try {
+    Preferences::Save();  // a failed write stays silent
+  } catch (const std::exception&) {
+  }
   ++preferenceWrites_;
 }
 

@@ -138,6 +138,15 @@ TEST_F(AppTest, ClosingWritesThePreferenceFileOnceWithTwentyChecks) {
   EXPECT_EQ(text, "{}");
 }
 
+TEST_F(AppTest, OpeningSurvivesAPreferenceFolderThatCannotBeMade) {
+  Preferences::SetAppDataFolderProvider([] { return std::string("/dev/null/nowhere"); });
+  Preferences::pIsShowDescription = false;
+  EXPECT_NO_THROW(app_->Opening());
+  EXPECT_TRUE(Preferences::pIsShowDescription);
+  EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{10, 50, 600, 400}));
+  EXPECT_NE(app_->t, nullptr);
+}
+
 TEST_F(AppTest, ApplicationMenuHandlers) {
   EXPECT_TRUE(app_->HasMenuHandler(QStringLiteral("AppAbout")));
   EXPECT_TRUE(app_->HasMenuHandler(QStringLiteral("HelpChangeLog")));
