@@ -24,7 +24,6 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
   if (index.column() == 0) {
     switch (role) {
       case Qt::DisplayRole:
-      case Qt::ToolTipRole:
         return QString::fromUtf8(entry.currentName.data(),
                                  static_cast<qsizetype>(entry.currentName.size()));
       case Qt::CheckStateRole:
@@ -44,7 +43,7 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  if (index.column() == 1 && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+  if (index.column() == 1 && role == Qt::DisplayRole) {
     return QString::fromUtf8(entry.proposedName.data(),
                              static_cast<qsizetype>(entry.proposedName.size()));
   }
