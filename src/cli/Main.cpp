@@ -168,9 +168,9 @@ int RunNames(const CliOptions::Options& o) {
                       ": not valid UTF-8, left unchanged\n";
       err.MaybeFlush();
     } else if (!r.proposal.empty()) {
-      CliText::AppendDisplay(line, names[i]);
+      CliText::AppendDisplay(line, names[i], true);
       line += kArrow;
-      CliText::AppendDisplay(line, r.proposal);
+      CliText::AppendDisplay(line, r.proposal, true);
       line += '\n';
     }
     out.MaybeFlush();
@@ -220,7 +220,7 @@ int RunPaths(const CliOptions::Options& o) {
 
   auto appendPath = [&scan](std::string& line, const CliWalk::Item& item) {
     CliText::AppendDisplay(line, scan.Prefix(item));
-    CliText::AppendDisplay(line, scan.Name(item));
+    CliText::AppendDisplay(line, scan.Name(item), !scan.Result(item).invalid);
   };
 
   // With --apply the entries are renamed in list order, a block at a time, and
@@ -294,7 +294,7 @@ int RunPaths(const CliOptions::Options& o) {
         line += ": ";
         appendPath(line, item);
         line += kArrow;
-        CliText::AppendDisplay(line, r.proposal);
+        CliText::AppendDisplay(line, r.proposal, true);
         line += ": skipped (";
         line += Reason(outcome);
         line += ")\n";
@@ -302,7 +302,7 @@ int RunPaths(const CliOptions::Options& o) {
         std::string& line = out.buffer();
         appendPath(line, item);
         line += kArrow;
-        CliText::AppendDisplay(line, r.proposal);
+        CliText::AppendDisplay(line, r.proposal, true);
         line += '\n';
       }
       if (out.buffer().size() >= kOutCapacity) {

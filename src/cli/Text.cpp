@@ -47,13 +47,21 @@ std::size_t SequenceLength(std::string_view s, std::size_t pos, char32_t& cp) {
 
 }  // namespace
 
-void AppendDisplay(std::string& out, std::string_view name) {
+void AppendDisplay(std::string& out, std::string_view name, bool valid) {
   // Runs that need no escape are copied in one piece.
   std::size_t clean = 0;
   std::size_t pos = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
   while (pos < name.size()) {
-    const auto c = static_cast<unsigned char>(name[pos]);
+    const unsigned char c = bytes[pos];
     if (c >= 0x20 && c < 0x7F && c != '\\') {
+      ++pos;
+      continue;
+    }
+    // In text known to be UTF-8 only U+0080..U+009F (C2 80..9F) and U+2028,
+    // U+2029 (E2 80 A8, A9) among the non-ASCII need an escape: no decoding.
+    if (valid && c >= 0x80 && !(c == 0xC2 && bytes[pos + 1] <= 0x9F) &&
+        !(c == 0xE2 && bytes[pos + 1] == 0x80 && (bytes[pos + 2] & 0xFE) == 0xA8)) {
       ++pos;
       continue;
     }
@@ -94,7 +102,7 @@ void AppendDisplay(std::string& out, std::string_view name) {
 std::string Display(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 8);
-  AppendDisplay(out, name);
+  AppendDisplay(out, name, false);
   return out;
 }
 

@@ -11,7 +11,8 @@ namespace CliText {
 // A name as one printable line: bytes that are not UTF-8 become \xHH, control
 // characters \t \n \r or \xHH, C1 controls and the two Unicode line breaks
 // \u{XXXX}, and the backslash itself "\\", so that the result is unambiguous.
-void AppendDisplay(std::string& out, std::string_view name);
+// `valid`: the caller knows the text is UTF-8 (faster; wrong output otherwise).
+void AppendDisplay(std::string& out, std::string_view name, bool valid = false);
 std::string Display(std::string_view name);
 
 // A JSON string literal (with its quotes) of valid UTF-8 text. U+2028 and

@@ -17,12 +17,12 @@ namespace {
 constexpr std::size_t kBatchNames = 512;
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-// The first eight bytes, big-endian, so that most comparisons of the byte
-// order sort are one integer comparison (names hold no NUL, so zero padding
+// Eight bytes from `from` on, big-endian, so that most comparisons of the
+// byte-order sort are integer comparisons (names hold no NUL, so zero padding
 // orders a short name before its extensions).
-std::uint64_t SortKey(std::string_view name) {
+std::uint64_t SortKey(std::string_view name, std::size_t from) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   }
   return key;
@@ -31,7 +31,7 @@ std::uint64_t SortKey(std::string_view name) {
 }  // namespace
 
 struct Scan::Child {
-  std::uint64_t key;
+  std::uint64_t key[2];  // the first sixteen bytes
   Item item;
   bool isDir;
 };
@@ -64,10 +64,9 @@ Item Scan::AddName(std::string_view name, std::uint32_t prefix) {
 }
 
 // Hands the open batch to the simulation threads; the walk only reads its
-// names from now on, and the threads write only its results.
+// names from now on, and the thread that takes it fills its results.
 void Scan::Seal() {
   if (open_ == nullptr) return;
-  open_->results.resize(open_->ends.size());
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(open_);
@@ -88,6 +87,7 @@ void Scan::Work(bool reports) {
     Batch* batch = queue_.front();
     queue_.pop_front();
     lock.unlock();
+    batch->results.resize(batch->ends.size());
     for (std::uint32_t i = 0; i < batch->ends.size(); ++i) {
       CliSimulate::SimulateOne(batch->Name(i), checks_, batch->results[i]);
     }
@@ -121,6 +121,13 @@ void Scan::Contents(const std::string& dir) {
   const auto prefix = static_cast<std::uint32_t>(prefixes_.size() - 1);
 
   std::vector<Child> children;
+  // A folder's size in bytes bounds its number of names on the usual file
+  // systems; reserving avoids copying a large list while it grows.
+  struct stat dirStat;
+  if (::fstat(fd, &dirStat) == 0 && dirStat.st_size > 0) {
+    children.reserve(
+        std::min<std::size_t>(static_cast<std::size_t>(dirStat.st_size) / 16, 1 << 20));
+  }
   // getdents64 with a large buffer: names and types in few calls, and d_type
   // tells folders apart without a stat per name on the usual file systems.
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
@@ -144,13 +151,14 @@ void Scan::Contents(const std::string& dir) {
         isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
       const std::string_view view(name, std::strlen(name));
-      children.push_back(Child{SortKey(view), AddName(view, prefix), isDir});
+      children.push_back(Child{{SortKey(view, 0), SortKey(view, 8)}, AddName(view, prefix), isDir});
     }
   }
   ::close(fd);
 
   std::sort(children.begin(), children.end(), [this](const Child& a, const Child& b) {
-    if (a.key != b.key) return a.key < b.key;
+    if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+    if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
     return Name(a.item) < Name(b.item);
   });
   for (const Child& child : children) {
