@@ -13,7 +13,11 @@ bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON
 (cd "$here/build/test-full" && ctest --output-on-failure)
 
 # The real app must start and quit on its own without a display.
+# Its preference file goes to a throw-away folder, not the user's.
 if [ -x "$here/build/test-full/quillane" ]; then
-  QUILLANE_SMOKE_QUIT_MS=1500 timeout 60 "$here/build/test-full/quillane"
+  smoke_home="$(mktemp -d)"
+  XDG_DATA_HOME="$smoke_home" QUILLANE_SMOKE_QUIT_MS=1500 timeout 60 "$here/build/test-full/quillane"
+  test -s "$smoke_home/quillane/quillane.pref"
+  rm -rf "$smoke_home"
   echo "app smoke start: ok"
 fi
