@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -224,6 +225,13 @@ bool ChangeLogWindow::Perform(const QString& s, int tag) {
   } else {
     return false;
   }
-  if (s != u"selectAll:" && s != u"copy:") RefreshEditState();
+  if (s != u"selectAll:" && s != u"copy:") {
+    // The page applies the edit asynchronously; ask again once it has.
+    RefreshEditState();
+    QPointer<ChangeLogWindow> self(this);
+    QTimer::singleShot(150, this, [self] {
+      if (self) self->RefreshEditState();
+    });
+  }
   return true;
 }

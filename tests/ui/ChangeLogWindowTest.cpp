@@ -252,9 +252,20 @@ TEST_F(ChangeLogWindowTest, UndoAndRedoFollowThePage) {
   if (!bar) bar = MainMenuBar::ApplicationBar();
   ASSERT_NE(bar, nullptr);
   auto enabled = [&](const char* name) { return bar->ItemEnabledFor(bar->Item(name), w); };
+  // The page answers asynchronously: keep asking until the state settles.
   auto settle = [&](auto pred) {
+    QElapsedTimer asked;
+    asked.start();
     w->RefreshEditState();
-    return WaitFor(pred, 5000);
+    return WaitFor(
+        [&] {
+          if (asked.elapsed() > 100) {
+            w->RefreshEditState();
+            asked.restart();
+          }
+          return pred();
+        },
+        5000);
   };
 
   EXPECT_TRUE(settle([&] { return !enabled("EditUndo") && !enabled("EditRedo"); }))
