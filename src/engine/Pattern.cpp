@@ -22,7 +22,9 @@ pcre2_match_data* ThreadMatchData() {
   return holder.md;
 }
 
-pcre2_code* Code(void* p) { return static_cast<pcre2_code*>(p); }
+pcre2_code* Code(void* p) {
+  return static_cast<pcre2_code*>(p);
+}
 
 // Length of the code point (or CR LF pair, a single line break under
 // NEWLINE_ANY) starting at `pos`, used to step past an empty match.
@@ -59,11 +61,19 @@ Compiled::Compiled(std::string_view pattern, Options options) {
   code_ = code;
 }
 
-Compiled::~Compiled() { pcre2_code_free(Code(code_)); }
+Compiled::~Compiled() {
+  pcre2_code_free(Code(code_));
+}
 
 bool Compiled::ReplaceAll(std::string_view subject, std::string_view replacement,
                           std::string& out) const {
-  if (code_ == nullptr || subject.empty() || !Utf8::IsValid(subject)) return false;
+  if (!Utf8::IsValid(subject)) return false;
+  return ReplaceAllValid(subject, replacement, out);
+}
+
+bool Compiled::ReplaceAllValid(std::string_view subject, std::string_view replacement,
+                               std::string& out) const {
+  if (code_ == nullptr || subject.empty()) return false;
   pcre2_match_data* md = ThreadMatchData();
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
   const std::size_t len = subject.size();
@@ -71,10 +81,9 @@ bool Compiled::ReplaceAll(std::string_view subject, std::string_view replacement
   std::size_t copied = 0;
   uint32_t retryOptions = 0;
   bool any = false;
-  std::string result;
   while (offset <= len) {
-    int rc = pcre2_match(Code(code_), s, len, offset, retryOptions | PCRE2_NO_UTF_CHECK, md,
-                         nullptr);
+    int rc =
+        pcre2_match(Code(code_), s, len, offset, retryOptions | PCRE2_NO_UTF_CHECK, md, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (retryOptions == 0) break;
       // The empty match could not be extended here: step one character on.
@@ -89,18 +98,19 @@ bool Compiled::ReplaceAll(std::string_view subject, std::string_view replacement
     std::size_t me = ov[1];
     if (me < ms) me = ms;  // \K tricks; no pattern of ours uses them
     if (!any) {
-      result.reserve(len);
+      // `out` keeps its capacity, so a reused buffer needs no allocation.
+      out.clear();
+      out.reserve(len);
       any = true;
     }
-    result.append(subject.substr(copied, ms - copied));
-    result.append(replacement);
+    out.append(subject.substr(copied, ms - copied));
+    out.append(replacement);
     copied = me;
     offset = me;
     retryOptions = (ms == me) ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
   }
   if (!any) return false;
-  result.append(subject.substr(copied));
-  out = std::move(result);
+  out.append(subject.substr(copied));
   return true;
 }
 
@@ -112,7 +122,13 @@ std::string Compiled::ReplaceAll(std::string_view subject, std::string_view repl
 
 bool Compiled::Search(std::string_view subject, std::size_t start, std::size_t* groups,
                       int maxGroups) const {
-  if (code_ == nullptr || start > subject.size() || !Utf8::IsValid(subject)) return false;
+  if (!Utf8::IsValid(subject)) return false;
+  return SearchValid(subject, start, groups, maxGroups);
+}
+
+bool Compiled::SearchValid(std::string_view subject, std::size_t start, std::size_t* groups,
+                           int maxGroups) const {
+  if (code_ == nullptr || start > subject.size()) return false;
   pcre2_match_data* md = ThreadMatchData();
   int rc = pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                        start, PCRE2_NO_UTF_CHECK, md, nullptr);

@@ -32,7 +32,8 @@ class Compiled {
   // Replaces every non-overlapping match, scanning the subject once from left
   // to right, by `replacement` (literal). Returns false and leaves `out`
   // untouched when nothing matched (or the subject is not valid UTF-8, or the
-  // pattern did not compile); true with the result in `out` otherwise.
+  // pattern did not compile); true with the result in `out` otherwise. `out`
+  // must not share storage with `subject`.
   bool ReplaceAll(std::string_view subject, std::string_view replacement, std::string& out) const;
 
   // Same, returning the subject unchanged when nothing matched.
@@ -46,6 +47,14 @@ class Compiled {
 
   // Whether the pattern matches anywhere in the subject.
   bool Matches(std::string_view subject) const { return Search(subject, 0); }
+
+  // ReplaceAll and Search for a subject that the caller has already found to
+  // be valid UTF-8: they skip checking it again. Passing anything else is a
+  // fault of the caller (the engine does not check either).
+  bool ReplaceAllValid(std::string_view subject, std::string_view replacement,
+                       std::string& out) const;
+  bool SearchValid(std::string_view subject, std::size_t start, std::size_t* groups = nullptr,
+                   int maxGroups = 1) const;
 
  private:
   void* code_ = nullptr;  // pcre2_code_8*

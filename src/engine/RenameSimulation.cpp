@@ -1,9 +1,9 @@
 #include "engine/RenameSimulation.h"
 
-#include <cstring>
+#include <string_view>
 #include <utility>
 
-#include "engine/UnicodeNormalization.h"
+#include "engine/UnicodeNormalizationDetail.h"
 #include "engine/Utf8.h"
 
 namespace RenameSimulation {
@@ -11,14 +11,14 @@ namespace {
 
 // The enabled rules, in catalogue order, looked up once per run.
 struct ActiveRules {
-  RuleCatalogue::RuleFunction function[RuleCatalogue::kRuleCount];
+  RuleCatalogue::RuleTransform transform[RuleCatalogue::kRuleCount];
   std::size_t row[RuleCatalogue::kRuleCount];
   std::size_t count = 0;
 
   explicit ActiveRules(const RuleCatalogue::Checks& checks) {
     for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
       if (!checks[rule.row]) continue;
-      function[count] = rule.function;
+      transform[count] = rule.transform;
       row[count] = rule.row;
       ++count;
     }
@@ -77,36 +77,53 @@ void Tidy(std::string& s) {
   ReplacePair(s, '_', '-', '-');
 }
 
-bool IsProposable(const std::string& result) {
+bool IsProposable(std::string_view result) {
   if (!result.empty() && result.front() == '.') return false;
   // NFKC and similar rules can produce "/" (from U+FF0F); such a text is not a
   // single file name.
-  return std::memchr(result.data(), '/', result.size()) == nullptr &&
-         std::memchr(result.data(), '\0', result.size()) == nullptr;
+  return result.find('/') == std::string_view::npos && result.find('\0') == std::string_view::npos;
+}
+
+// Text buffers reused from name to name, so that the rules of a run allocate
+// nothing once the buffers have grown to the longest name. One per thread:
+// the simulation may run on several threads at once.
+struct Workspace {
+  std::string base;
+  std::string buffers[2];
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace workspace;
+  return workspace;
 }
 
 // The simulation of one name. ORs the rules that changed it into `hits`,
 // writes the proposal (or "") into `proposal`, and returns whether the name
 // enables the Rename button.
+//
+// The name is checked for UTF-8 once; the rules then run in their in-place
+// forms, each reading the last result and writing the other buffer, and a
+// rule counts as a hit only when its result differs from its input.
 bool Simulate(std::string_view currentName, const ActiveRules& rules, Hits& hits,
-              std::string& proposal) {
+              std::string& proposal, Workspace& ws) {
   proposal.clear();
   if (!Utf8::IsValid(currentName)) return false;
-  const std::string base = UnicodeNormalization::NFC_Safety(currentName);
-  // `work` is only filled once a rule changes something, so an untouched
-  // name is never copied.
-  std::string work;
-  const std::string* result = &base;
+  std::string_view base = currentName;
+  if (UnicodeNormalization::Detail::NFC_Safety(currentName, ws.base)) base = ws.base;
+  std::string_view result = base;
+  bool changed = false;
+  int spare = 0;  // the buffer that does not hold `result`
   for (std::size_t i = 0; i < rules.count; ++i) {
-    std::string next = rules.function[i](*result);
-    if (next == *result) continue;
+    std::string& next = ws.buffers[spare];
+    if (!rules.transform[i](result, next) || next == result) continue;
     hits[rules.row[i]] = true;
-    work = std::move(next);
-    result = &work;
+    result = next;
+    spare ^= 1;
+    changed = true;
   }
-  if (result == &base || work == base || !IsProposable(work)) return false;
-  Tidy(work);
-  proposal = std::move(work);
+  if (!changed || result == base || !IsProposable(result)) return false;
+  proposal.assign(result);
+  Tidy(proposal);
   return true;
 }
 
@@ -120,17 +137,18 @@ std::string TidySeparators(std::string name) {
 NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks) {
   const ActiveRules rules(checks);
   NameResult out;
-  out.enablesRun = Simulate(currentName, rules, out.hits, out.proposal);
+  out.enablesRun = Simulate(currentName, rules, out.hits, out.proposal, ThreadWorkspace());
   return out;
 }
 
 Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks) {
   const ActiveRules rules(checks);
+  Workspace& ws = ThreadWorkspace();
   Result out;
   for (TargetEntry& entry : entries) {
     entry.proposedName.clear();
     if (!entry.enabled) continue;
-    if (Simulate(entry.currentName, rules, out.hits, entry.proposedName)) {
+    if (Simulate(entry.currentName, rules, out.hits, entry.proposedName, ws)) {
       out.renameEnabled = true;
     }
   }

@@ -13,6 +13,9 @@ namespace RuleCatalogue {
 constexpr std::size_t kRuleCount = 20;
 
 using RuleFunction = std::string (*)(std::string_view);
+// The same rule for a name already known to be valid UTF-8 (SR::Detail): false
+// when the name stays as it is, else true with the result in `out`.
+using RuleTransform = bool (*)(std::string_view name, std::string& out);
 
 struct Rule {
   std::size_t row;
@@ -20,6 +23,7 @@ struct Rule {
   RuleFunction function;
   const char* labelKey;  // "ck1"
   bool defaultOn;
+  RuleTransform transform;  // what `function` does, without validating or copying
 };
 
 const std::array<Rule, kRuleCount>& Rules();

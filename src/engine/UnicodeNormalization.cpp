@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/Pattern.h"
+#include "engine/UnicodeNormalizationDetail.h"
 #include "engine/Utf8.h"
 
 namespace UnicodeNormalization {
@@ -60,28 +61,36 @@ const icu::Normalizer2* Instance(std::string_view formName) {
   return U_SUCCESS(status) ? normalizer : nullptr;
 }
 
-// Appends the normalized form of a valid UTF-8 text. Most names are already
-// normalized, so the quick check usually spares the conversion.
-void AppendNormalized(const icu::Normalizer2& normalizer, std::string_view text, std::string& out) {
-  if (text.empty()) return;
-  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  if (normalizer.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
-    out.append(text);
-    return;
-  }
+// Appends the normalized form of a valid UTF-8 text, converting it even if it
+// is normalized already.
+void AppendConverted(const icu::Normalizer2& normalizer, std::string_view text, std::string& out) {
   const std::size_t before = out.size();
-  status = U_ZERO_ERROR;
+  UErrorCode status = U_ZERO_ERROR;
   icu::StringByteSink<std::string> sink(&out);
-  normalizer.normalizeUTF8(0, piece, sink, nullptr, status);
+  normalizer.normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                           sink, nullptr, status);
   if (U_FAILURE(status)) {
     out.resize(before);
     out.append(text);
   }
 }
 
-bool Normalizable(std::string_view text) {
-  return text.size() <= static_cast<std::size_t>(INT_MAX) && Utf8::IsValid(text);
+bool IsNormalized(const icu::Normalizer2& normalizer, std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const bool normalized = normalizer.isNormalizedUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+  return normalized && U_SUCCESS(status);
+}
+
+// Appends the normalized form of a valid UTF-8 text. Most names are already
+// normalized, so the quick check usually spares the conversion.
+void AppendNormalized(const icu::Normalizer2& normalizer, std::string_view text, std::string& out) {
+  if (text.empty()) return;
+  if (IsNormalized(normalizer, text)) {
+    out.append(text);
+  } else {
+    AppendConverted(normalizer, text, out);
+  }
 }
 
 // The quick test "^[\w\s]+$" on the text as one line. `$` also matches before
@@ -139,7 +148,28 @@ bool MayHoldProtected(std::string_view text) {
   return false;
 }
 
-// NFC of `name` with every character of `protectedClass` left where it is.
+const icu::Normalizer2* NfcInstance() {
+  static const icu::Normalizer2* const normalizer = Instance("NFC");
+  return normalizer;
+}
+
+// The form of a valid text in `out`, or false when the text is its own form
+// (or cannot be converted, and is then kept as it is).
+bool FormInto(const icu::Normalizer2* normalizer, std::string_view text, std::string& out) {
+  if (text.empty()) return false;
+  // ASCII is the same in all four forms; this only skips the quick test.
+  if (Utf8::IsAscii(text)) return false;
+  if (PassesQuickTest(text)) return false;
+  if (text.size() > static_cast<std::size_t>(INT_MAX) || normalizer == nullptr) return false;
+  if (IsNormalized(*normalizer, text)) return false;
+  out.clear();
+  out.reserve(text.size());
+  AppendConverted(*normalizer, text, out);
+  return true;
+}
+
+// NFC of a valid `name` with every character of `protectedClass` left where
+// it is, in `out`; false when that is the name itself.
 //
 // Rather than hiding protected characters behind placeholder tokens, the name
 // is cut at them and each piece between them is composed on its own. An ASCII
@@ -147,40 +177,77 @@ bool MayHoldProtected(std::string_view text) {
 // token is exactly composing the pieces separately; cutting gives the same
 // result without any token that could be confused with the name's own text,
 // however many distinct protected characters there are.
-std::string ComposeKeeping(std::string_view name, const Pattern::Compiled& protectedClass) {
-  if (name.empty()) return std::string();
+bool ComposeKeeping(std::string_view name, const Pattern::Compiled& protectedClass,
+                    std::string& out) {
+  if (name.empty()) return false;
   // ASCII holds no protected character and is its own NFC.
-  if (Utf8::IsAscii(name)) return std::string(name);
-  if (PassesQuickTest(name)) return std::string(name);
-  if (!Normalizable(name)) return std::string(name);
-  const icu::Normalizer2* nfc = Instance("NFC");
-  if (nfc == nullptr) return std::string(name);
+  if (Utf8::IsAscii(name)) return false;
+  if (name.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const icu::Normalizer2* nfc = NfcInstance();
+  if (nfc == nullptr) return false;
+  // Most names hold no protected character and are already composed.
+  const bool mayHoldProtected = MayHoldProtected(name);
+  if (!mayHoldProtected && IsNormalized(*nfc, name)) return false;
+  if (PassesQuickTest(name)) return false;
 
-  std::string out;
+  out.clear();
   out.reserve(name.size() + 8);
   std::size_t piece = 0;
   std::size_t match[2];
-  if (MayHoldProtected(name)) {
-    while (piece < name.size() && protectedClass.Search(name, piece, match, 1)) {
+  if (mayHoldProtected) {
+    while (piece < name.size() && protectedClass.SearchValid(name, piece, match, 1)) {
       AppendNormalized(*nfc, name.substr(piece, match[0] - piece), out);
       out.append(name.substr(match[0], match[1] - match[0]));
       piece = match[1];
     }
   }
   AppendNormalized(*nfc, name.substr(piece), out);
-  return out;
+  return true;
+}
+
+const Pattern::Compiled& FullProtection() {
+  static const Pattern::Compiled protectedClass(kFullProtectionClass);
+  return protectedClass;
+}
+
+const Pattern::Compiled& ReducedProtection() {
+  static const Pattern::Compiled protectedClass(kReducedProtectionClass);
+  return protectedClass;
+}
+
+// The public form of an in-place function: text that is not valid UTF-8 has
+// no normal form and is left as it is.
+template <typename Apply>
+std::string Copying(std::string_view text, Apply apply) {
+  std::string out;
+  if (!text.empty() && Utf8::IsValid(text) && apply(text, out)) return out;
+  return std::string(text);
 }
 
 }  // namespace
 
+namespace Detail {
+
+bool NFC_Safety(std::string_view name, std::string& out) {
+  return ComposeKeeping(name, FullProtection(), out);
+}
+
+bool NFC_SafetyMore2(std::string_view name, std::string& out) {
+  return ComposeKeeping(name, ReducedProtection(), out);
+}
+
+bool NFKC(std::string_view text, std::string& out) {
+  return FormInto(Instance("NFKC"), text, out);
+}
+
+}  // namespace Detail
+
 std::string NFC_Safety(std::string_view name) {
-  static const Pattern::Compiled protectedClass(kFullProtectionClass);
-  return ComposeKeeping(name, protectedClass);
+  return Copying(name, Detail::NFC_Safety);
 }
 
 std::string NFC_SafetyMore2(std::string_view name) {
-  static const Pattern::Compiled protectedClass(kReducedProtectionClass);
-  return ComposeKeeping(name, protectedClass);
+  return Copying(name, Detail::NFC_SafetyMore2);
 }
 
 std::string NFC(std::string_view text) {
@@ -194,18 +261,10 @@ std::string NFKC(std::string_view text) {
 }
 
 std::string Form(std::string_view formName, std::string_view text) {
-  if (text.empty()) return std::string();
-  // ASCII is the same in all four forms; this only skips the quick test.
-  if (Utf8::IsAscii(text)) return std::string(text);
-  if (PassesQuickTest(text)) return std::string(text);
-  // Bytes that are not UTF-8 have no normal form; they are left as they are.
-  if (!Normalizable(text)) return std::string(text);
   const icu::Normalizer2* normalizer = Instance(formName);
-  if (normalizer == nullptr) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  AppendNormalized(*normalizer, text, out);
-  return out;
+  return Copying(text, [normalizer](std::string_view t, std::string& out) {
+    return FormInto(normalizer, t, out);
+  });
 }
 
 std::string GetUUID() {

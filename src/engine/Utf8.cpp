@@ -17,36 +17,37 @@ bool IsValid(std::string_view text) {
       i += 8;
     }
     if (i >= n) break;
-    unsigned char c = s[i];
+    const unsigned char c = s[i];
     if (c < 0x80) {
       ++i;
       continue;
     }
-    std::size_t len;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
+    // The well-formed byte sequences of the Unicode standard (table 3-7): the
+    // second byte's range depends on the first, which rules out overlongs,
+    // surrogates and code points above U+10FFFF without decoding.
+    if (c < 0xC2) return false;
+    if (c < 0xE0) {
+      if (n - i < 2 || (s[i + 1] & 0xC0) != 0x80) return false;
+      i += 2;
+      continue;
+    }
+    if (c < 0xF0) {
+      if (n - i < 3) return false;
+      const unsigned char b1 = s[i + 1];
+      const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+      if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80) return false;
+      i += 3;
+      continue;
+    }
+    if (c > 0xF4 || n - i < 4) return false;
+    const unsigned char b1 = s[i + 1];
+    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) {
       return false;
     }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
+    i += 4;
   }
   return true;
 }
@@ -64,29 +65,6 @@ bool IsAscii(std::string_view text) {
     if (s[i] >= 0x80) return false;
   }
   return true;
-}
-
-char32_t Next(std::string_view text, std::size_t& pos) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  unsigned char c = s[pos];
-  if (c < 0x80) {
-    ++pos;
-    return c;
-  }
-  if (c < 0xE0) {
-    char32_t cp = ((c & 0x1F) << 6) | (s[pos + 1] & 0x3F);
-    pos += 2;
-    return cp;
-  }
-  if (c < 0xF0) {
-    char32_t cp = ((c & 0x0F) << 12) | ((s[pos + 1] & 0x3F) << 6) | (s[pos + 2] & 0x3F);
-    pos += 3;
-    return cp;
-  }
-  char32_t cp = ((c & 0x07) << 18) | ((s[pos + 1] & 0x3F) << 12) | ((s[pos + 2] & 0x3F) << 6) |
-                (s[pos + 3] & 0x3F);
-  pos += 4;
-  return cp;
 }
 
 void Append(std::string& out, char32_t cp) {

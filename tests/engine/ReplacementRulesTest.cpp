@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/RegEx.h"
 #include "engine/Utf8.h"
 #include "engine/rules/SR.h"
 #include "engine/rules/ShiftJisSet.h"
@@ -131,6 +133,32 @@ TEST(ReplaceSpacesWithUnderscores, EveryMemberOfTheBlankClass) {
                                            "\u202F", "\u205F", "\u2061", "\u3001", "\uFEFE"};
   for (const std::string& other : others) {
     EXPECT_EQ(SR::Replace_SpacesWithUnderscores("a" + other + "b"), "a" + other + "b");
+  }
+}
+
+// The rule replaces runs directly; its pattern is the reference, with every
+// BMP character alone, inside and next to runs of blanks, and by a line break.
+TEST(ReplaceSpacesWithUnderscores, AgreesWithItsPatternAroundEveryBmpCharacter) {
+  const std::string pattern =
+      R"([\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028})"
+      R"(\x{2029}\x{2060}\x{3000}\x{FEFF}]+)";
+  for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string c = Utf8::Encode(cp);
+    for (const std::string& name : {c, "a" + c + " b", " " + c + c + "\u3000", "x\n" + c}) {
+      ASSERT_EQ(SR::Replace_SpacesWithUnderscores(name),
+                RegExMBSGeneral::RegExMBS_ReplaceAll(name, pattern, "_", false))
+          << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+    }
+  }
+}
+
+TEST(ReplaceOutsideBMP, AgreesWithItsPatternOnEveryPlane) {
+  for (char32_t cp = 0xF000; cp <= 0x10FFFF; cp += 0xFFF) {
+    const std::string name = "a" + Utf8::Encode(cp) + "\u3042" + Utf8::Encode(cp + 1) + "b";
+    EXPECT_EQ(SR::Replace_OutsideBMP(name),
+              RegExMBSGeneral::RegExMBS_ReplaceAll(name, "[^\\x{0000}-\\x{FFFF}]", "_", false))
+        << "U+" << std::hex << static_cast<std::uint32_t>(cp);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Pattern.h"
 #include "engine/Utf8.h"
 #include "engine/rules/NumberSymbolTable.h"
+#include "engine/rules/RuleForm.h"
 #include "engine/rules/SR.h"
 
 namespace SR {
@@ -100,22 +101,94 @@ const NumberPatterns& Patterns() {
   return patterns;
 }
 
+// Without a line break in the base, `^` stands only at its start and `$` only
+// at its end, so the three phases come down to one pass: a symbol that
+// starts the base takes the start form, one that ends it (and does not also
+// start it) the end form, every other one the anywhere form. The phases only
+// bring in ASCII digits and "_", which no later pattern matches.
+void ConvertWithoutLineBreaks(std::string_view base, std::string& out) {
+  const ValueLookup& lookup = Lookup();
+  std::size_t pos = 0;
+  while (pos < base.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = Utf8::Next(base, pos);
+    const int value =
+        cp >= kFirstSymbol && cp <= kLastSymbol ? lookup.value[cp - kFirstSymbol] : -1;
+    if (value < 0) {
+      out.append(base.substr(start, pos - start));
+      continue;
+    }
+    const bool first = start == 0;
+    const bool last = pos == base.size();
+    if (!first) out.push_back('_');
+    if (value >= 10) out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+    if (first || !last) out.push_back('_');
+  }
+}
+
+// The 153 patterns one after another, each value's only where the base holds
+// a symbol of that value: a pattern whose class has no character in the base
+// cannot match (replacements only bring in ASCII), so skipping it leaves the
+// result exactly as running it would.
+void ConvertWithPatterns(std::string_view base, std::uint64_t present, std::string& out) {
+  const NumberPatterns& patterns = Patterns();
+  std::string current(base);
+  std::string next;
+  for (const Phase& phase : patterns.phases) {
+    for (int n = 0; n < kClasses; ++n) {
+      if ((present >> n & 1) == 0) continue;
+      if (phase.patterns[n]->ReplaceAllValid(current, phase.replacements[n], next)) {
+        current.swap(next);
+      }
+    }
+  }
+  out.swap(current);
+}
+
+struct Split {
+  std::string_view base;
+  std::string_view extension;
+  bool hasDot;
+};
+
+Split SplitName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}, false};
+  return {name.substr(0, dot), name.substr(dot + 1), true};
+}
+
+// A base without symbols stays; only an empty extension (its dot dropped)
+// changes such a name. Exact on valid UTF-8 and safe on any bytes.
+bool NumberSymbolsMayChange(std::string_view name) {
+  const Split split = SplitName(name);
+  return (split.hasDot && split.extension.empty()) || ValuesPresent(split.base) != 0;
+}
+
 }  // namespace
 
-std::string Replace_RoundNumbers(std::string_view name) {
-  // The sans-serif circled digits U+2780..U+2793 are E2 9E 80..93.
-  bool any = false;
+namespace Internal {
+
+// The sans-serif circled digits U+2780..U+2793 are E2 9E 80..93.
+bool MayHoldRoundNumbers(std::string_view name) {
   const char* p = name.data();
   const char* const end = p + name.size();
-  while (!any &&
-         (p = static_cast<const char*>(std::memchr(p, 0xE2, static_cast<std::size_t>(end - p))))) {
+  while ((p = static_cast<const char*>(std::memchr(p, 0xE2, static_cast<std::size_t>(end - p))))) {
     ++p;
-    any = p < end && static_cast<unsigned char>(*p) == 0x9E;
+    if (p < end && static_cast<unsigned char>(*p) == 0x9E) return true;
   }
-  if (!any || !Utf8::IsValid(name)) return std::string(name);
+  return false;
+}
+
+}  // namespace Internal
+
+namespace Detail {
+
+bool Replace_RoundNumbers(std::string_view name, std::string& out) {
+  if (!Internal::MayHoldRoundNumbers(name)) return false;
   // Neither run maps onto a character of the other, so one pass equals
   // converting the negative run first and the white run after it.
-  std::string out;
+  out.clear();
   out.reserve(name.size());
   std::size_t pos = 0;
   while (pos < name.size()) {
@@ -129,41 +202,40 @@ std::string Replace_RoundNumbers(std::string_view name) {
       out.append(name.substr(start, pos - start));
     }
   }
-  return out;
+  return true;
+}
+
+bool Replace_NumberSymbols(std::string_view name, std::string& out) {
+  if (name.empty()) return false;
+  const Split split = SplitName(name);
+  const std::uint64_t present = ValuesPresent(split.base);
+  if (present == 0) {
+    if (!split.hasDot || !split.extension.empty()) return false;
+    out.assign(split.base);  // an empty extension loses its dot
+    return true;
+  }
+  out.clear();
+  if (Internal::HasLineBreak(split.base)) {
+    ConvertWithPatterns(split.base, present, out);
+  } else {
+    out.reserve(split.base.size() + 8);
+    ConvertWithoutLineBreaks(split.base, out);
+  }
+  if (!split.extension.empty()) {
+    out.push_back('.');
+    out.append(split.extension);
+  }
+  return true;
+}
+
+}  // namespace Detail
+
+std::string Replace_RoundNumbers(std::string_view name) {
+  return Internal::Public(name, Internal::MayHoldRoundNumbers, Detail::Replace_RoundNumbers);
 }
 
 std::string Replace_NumberSymbols(std::string_view name) {
-  if (name.empty()) return std::string();
-  const std::size_t dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-
-  // Validity is checked only where something would change.
-  const std::uint64_t present = ValuesPresent(base);
-  if (present == 0) {
-    const bool dropsFinalDot = dot != std::string_view::npos && extension.empty();
-    if (!dropsFinalDot || !Utf8::IsValid(name)) return std::string(name);
-    return std::string(base);
-  }
-  if (!Utf8::IsValid(name)) return std::string(name);
-
-  // Start, end and anywhere phases, each value in turn. A pattern whose class
-  // has no character in the base cannot match (replacements only bring in
-  // ASCII), so skipping it leaves the result exactly as running it would.
-  const NumberPatterns& patterns = Patterns();
-  std::string current(base);
-  std::string next;
-  for (const Phase& phase : patterns.phases) {
-    for (int n = 0; n < kClasses; ++n) {
-      if ((present >> n & 1) == 0) continue;
-      if (phase.patterns[n]->ReplaceAll(current, phase.replacements[n], next)) current.swap(next);
-    }
-  }
-  if (extension.empty()) return current;
-  current += '.';
-  current.append(extension);
-  return current;
+  return Internal::Public(name, NumberSymbolsMayChange, Detail::Replace_NumberSymbols);
 }
 
 }  // namespace SR

@@ -1,89 +1,40 @@
-// The removal rules. Each runs its pattern only when the name could hold a
-// match; the quick scans below are written so that "no match possible" is
-// certain, and in every other case the pattern decides.
+// The removal rules. Rules whose class is a fixed list of code points delete
+// its members directly; the rest run their pattern only when the name could
+// hold a match, and the quick scans below are written so that "no match
+// possible" is certain. The trimming rules work on views of the name and use
+// their patterns only where `^` and `$` can stand next to a line break.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "engine/Pattern.h"
 #include "engine/Utf8.h"
+#include "engine/rules/RuleForm.h"
 #include "engine/rules/SR.h"
 
 namespace SR {
 namespace {
 
 // The blank class of the trimming patterns.
-bool IsBlank(char32_t c) {
+constexpr auto IsBlank = [](char32_t c) {
   return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200D) ||
          c == 0x2028 || c == 0x2029 || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
-}
+};
 
 // Hyphens and low lines shared by both end-of-base classes.
-bool IsHyphenLike(char32_t c) {
+constexpr auto IsHyphenLike = [](char32_t c) {
   return c == '-' || c == '_' || c == 0xFF0D || c == 0xFF3F || c == 0xAD || c == 0x2011 ||
          (c >= 0x2013 && c <= 0x2015);
-}
+};
 
 // The class of the end pattern for names without a dot: hyphens, `\s` (ASCII
 // white space only), no-break space, en space to zero width space, U+3000.
-bool IsEndWithoutDot(char32_t c) {
+constexpr auto IsEndWithoutDot = [](char32_t c) {
   return IsHyphenLike(c) || (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 ||
          (c >= 0x2002 && c <= 0x200B) || c == 0x3000;
-}
+};
 
-bool IsEndOfBase(char32_t c) {
-  return IsHyphenLike(c) || IsBlank(c);
-}
-
-// Whether the text holds a character that ends a line under the engine's
-// "any line break" convention (CR, LF, VT, FF, U+0085, U+2028, U+2029).
-// Next to one of them `^` and `$` match inside the text.
-bool HasLineBreak(std::string_view s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (b[i] >= 0x0A && b[i] <= 0x0D) return true;
-    if (b[i] == 0xC2 && i + 1 < n && b[i + 1] == 0x85) return true;
-    if (b[i] == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-char32_t FirstChar(std::string_view s) {
-  std::size_t pos = 0;
-  return Utf8::Next(s, pos);
-}
-
-char32_t LastChar(std::string_view s) {
-  std::size_t pos = s.size() - 1;
-  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return Utf8::Next(s, pos);
-}
-
-// Whether some character's UTF-8 form begins with one of the given lead and
-// second bytes.
-template <std::size_t N>
-bool HasPrefixPair(std::string_view s, const unsigned char (&pairs)[N][2]) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-    if (b[i] < 0xC0) continue;
-    for (const auto& pair : pairs) {
-      if (b[i] == pair[0] && b[i + 1] == pair[1]) return true;
-    }
-  }
-  return false;
-}
-
-// Whether the text holds the three-byte prefix shared by a block of emoji.
-bool HasPrefix3(std::string_view s, unsigned char b0, unsigned char b1, unsigned char b2) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  for (std::size_t i = 0; i + 3 < s.size(); ++i) {
-    if (b[i] == b0 && b[i + 1] == b1 && b[i + 2] == b2) return true;
-  }
-  return false;
-}
+constexpr auto IsEndOfBase = [](char32_t c) { return IsHyphenLike(c) || IsBlank(c); };
 
 // Ranges without any combining mark (Mn, Mc, Me) in the engine's Unicode
 // data, checked code point by code point against "\p{M}" by the tests: Latin
@@ -100,32 +51,38 @@ bool SurelyNoMark(char32_t c) {
 }
 
 bool MayHoldMark(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (static_cast<unsigned char>(s[pos]) < 0xCC) {  // below U+0300
-      ++pos;
-      continue;
-    }
-    if (!SurelyNoMark(Utf8::Next(s, pos))) return true;
-  }
-  return false;
+  return Internal::FindFirst(
+             s, [](unsigned char b) { return b >= 0xCC; },  // U+0300 and above
+             [](char32_t c) { return !SurelyNoMark(c); }) != std::string_view::npos;
 }
 
-std::string Delete(const Pattern::Compiled& pattern, std::string_view text) {
-  return pattern.ReplaceAll(text, "");
-}
+// The members of the zero-width class, exactly as its pattern lists them.
+constexpr auto IsZeroWidth = [](char32_t c) {
+  return c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB) || c == 0x110BD || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+};
 
-// Deletes the run of `isEnd` characters at the end of the text (and, through
-// the multi-line option, before every line break) with the given pattern.
-template <typename IsEnd>
-std::string DeleteAtEnd(const Pattern::Compiled& pattern, std::string_view text, bool lineBreaks,
-                        IsEnd isEnd) {
-  if (text.empty()) return std::string();
-  // `$` matches only at the end or before a line break, and `+` needs at
-  // least one class member right before it.
-  if (!lineBreaks && !isEnd(LastChar(text))) return std::string(text);
-  return Delete(pattern, text);
-}
+// First bytes of the zero-width members: U+180E, U+2000-U+2FFF, U+F000-U+FFFF,
+// U+10000-U+3FFFF (the three supplementary ranges) and U+C0000-U+FFFFF.
+constexpr auto MayLeadZeroWidth = [](unsigned char b) {
+  return b == 0xE1 || b == 0xE2 || b == 0xEF || b == 0xF0 || b == 0xF3;
+};
+
+constexpr auto IsEmojiModifier = [](char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; };
+
+constexpr auto IsRegionalIndicator = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+
+// Only U+10000 to U+3FFFF start with F0.
+constexpr auto LeadsF0 = [](unsigned char b) { return b == 0xF0; };
+
+// The Cc characters U+0000-U+001F and U+007F-U+009F: bytes below 0x20, 0x7F,
+// or C2 followed by 0x80 to 0x9F. In valid UTF-8 those ASCII bytes are whole
+// characters and C2 always leads a two-byte one.
+constexpr auto MayLeadControl = [](unsigned char b) { return b < 0x20 || b == 0x7F || b == 0xC2; };
+
+constexpr auto IsControl = [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
 
 // The trimming patterns, compiled once.
 const Pattern::Compiled& StartBlanks() {
@@ -142,138 +99,215 @@ const Pattern::Compiled& EndBlanks() {
   return pattern;
 }
 
-// TrimMore of a valid text, as a view of either the text itself (nothing to
-// trim) or `storage`. `lineBreaks` tells whether the text may hold a line
-// break; it may be taken from any text that contains this one.
-//
-// Every line break is itself a blank. Without one, `^` and `$` stand only at
-// the two ends of the text, so a non-blank first (last) character leaves the
-// start (end) pattern nothing to match. Deleting blanks never creates a line
-// break.
-std::string_view Trim(std::string_view text, bool lineBreaks, std::string& storage) {
-  if (text.empty()) return text;
-  if (lineBreaks || IsBlank(FirstChar(text))) {
-    if (StartBlanks().ReplaceAll(text, "", storage)) text = storage;
-  }
-  if (text.empty()) return text;
-  if (lineBreaks || IsBlank(LastChar(text))) {
-    std::string trimmed;
-    if (EndBlanks().ReplaceAll(text, "", trimmed)) {
-      storage = std::move(trimmed);
-      text = storage;
-    }
-  }
-  return text;
+// The hyphen-like characters are written as themselves in both end patterns.
+const Pattern::Compiled& EndWithoutDot() {
+  static const Pattern::Compiled pattern(R"([-_)"
+                                         "\uFF0D\uFF3F\u00AD\u2011\u2013\u2014\u2015"
+                                         R"(\s)"
+                                         "\u00A0\u2002-\u200B\u3000"
+                                         R"(]+$)");
+  return pattern;
 }
 
-}  // namespace
-
-std::string TrimMore(std::string_view text) {
-  if (text.empty()) return std::string();
-  if (!Utf8::IsValid(text)) return std::string(text);
-  std::string storage;
-  return std::string(Trim(text, HasLineBreak(text), storage));
-}
-
-std::string Remove_ControlCharacters(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  static const Pattern::Compiled control(R"(\p{Cc})");
-  // Cc is U+0000 to U+001F and U+007F to U+009F: bytes below 0x20, 0x7F, or
-  // 0xC2 followed by 0x80 to 0x9F.
-  const auto* b = reinterpret_cast<const unsigned char*>(name.data());
-  bool possible = false;
-  for (std::size_t i = 0; i < name.size() && !possible; ++i) {
-    possible =
-        b[i] < 0x20 || b[i] == 0x7F || (b[i] == 0xC2 && i + 1 < name.size() && b[i + 1] < 0xA0);
-  }
-  return possible ? Delete(control, name) : std::string(name);
-}
-
-std::string Remove_Spaces(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  const bool lineBreaks = HasLineBreak(name);
-  std::string storage;
-  const std::string_view trimmed = Trim(name, lineBreaks, storage);
-  const std::size_t dot = trimmed.rfind('.');
-  std::string again;
-  if (dot == std::string_view::npos) return std::string(Trim(trimmed, lineBreaks, again));
-  if (trimmed.empty()) return std::string();
-  std::string baseStorage;
-  std::string extensionStorage;
-  const std::string_view base = Trim(trimmed.substr(0, dot), lineBreaks, baseStorage);
-  const std::string_view extension = Trim(trimmed.substr(dot + 1), lineBreaks, extensionStorage);
-  std::string result;
-  result.reserve(base.size() + 1 + extension.size());
-  result.append(base).append(".").append(extension);
-  return result;
-}
-
-std::string Remove_NoncomposableCombiningCharacters(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  static const Pattern::Compiled marks(R"(\p{M})");
-  return MayHoldMark(name) ? Delete(marks, name) : std::string(name);
-}
-
-std::string Remove_ZeroWidthCharacters(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  static const Pattern::Compiled zeroWidth(
-      R"([\x{180E}\x{200B}-\x{200F}\x{202A}-\x{202E}\x{2060}-\x{2064}\x{2066}-\x{206F}\x{FEFF})"
-      R"(\x{FFF9}-\x{FFFB}\x{110BD}\x{1BCA0}-\x{1BCA3}\x{1D173}-\x{1D17A}\x{E0001})"
-      R"(\x{E0020}-\x{E007F}])");
-  // First two UTF-8 bytes of every member: U+180E, U+2000-U+207F, U+FEC0-U+FEFF,
-  // U+FFC0-U+FFFF, U+11000-U+11FFF, U+1B000-U+1BFFF, U+1D000-U+1DFFF,
-  // U+E0000-U+E0FFF.
-  static constexpr unsigned char kLeads[][2] = {{0xE1, 0xA0}, {0xE2, 0x80}, {0xE2, 0x81},
-                                                {0xEF, 0xBB}, {0xEF, 0xBF}, {0xF0, 0x91},
-                                                {0xF0, 0x9B}, {0xF0, 0x9D}, {0xF3, 0xA0}};
-  return HasPrefixPair(name, kLeads) ? Delete(zeroWidth, name) : std::string(name);
-}
-
-std::string Remove_EmojiModifiers(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  static const Pattern::Compiled modifiers(R"([\x{1F3FB}-\x{1F3FF}])");
-  // U+1F3C0 to U+1F3FF share the bytes F0 9F 8F.
-  return HasPrefix3(name, 0xF0, 0x9F, 0x8F) ? Delete(modifiers, name) : std::string(name);
-}
-
-std::string Remove_RegionalIndicatorSymbols(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  static const Pattern::Compiled indicators(R"([\x{1F1E6}-\x{1F1FF}])");
-  // U+1F1C0 to U+1F1FF share the bytes F0 9F 87.
-  return HasPrefix3(name, 0xF0, 0x9F, 0x87) ? Delete(indicators, name) : std::string(name);
-}
-
-std::string Remove_Spaces_Hyphens(std::string_view name) {
-  if (name.empty()) return std::string();
-  if (!Utf8::IsValid(name)) return std::string(name);
-  // The hyphen-like characters are written as themselves in both patterns.
-  static const Pattern::Compiled endWithoutDot(R"([-_)"
-                                               "\uFF0D\uFF3F\u00AD\u2011\u2013\u2014\u2015"
-                                               R"(\s)"
-                                               "\u00A0\u2002-\u200B\u3000"
-                                               R"(]+$)");
-  static const Pattern::Compiled endOfBase(
+const Pattern::Compiled& EndOfBase() {
+  static const Pattern::Compiled pattern(
       R"([-_)"
       "\uFF0D\uFF3F\u00AD\u2011\u2013\u2014\u2015"
       R"(\x{0000}-\x{0020}\x{007F}-\x{009F}\x{00A0}\x{00AD}\x{2000}-\x{200D}\x{2028}\x{2029})"
       R"(\x{2060}\x{3000}\x{FEFF}]+$)");
-  const bool lineBreaks = HasLineBreak(name);
+  return pattern;
+}
+
+// The text without its trailing run of `isEnd` characters.
+template <typename IsEnd>
+std::string_view WithoutTrailing(std::string_view text, IsEnd isEnd) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t pos = end;
+    if (!isEnd(Utf8::Prev(text, pos))) break;
+    end = pos;
+  }
+  return text.substr(0, end);
+}
+
+// Deletes with an end pattern ("[class]+$") from a valid text, as a view of
+// either the text itself or `storage`. `lineBreaks` tells whether the text may
+// hold a line break; it may be taken from any text that contains this one.
+//
+// Without a line break `$` stands only at the end of the text, so the one
+// match is the longest run of class members that ends the text (the leftmost
+// start from which the greedy run reaches the end). With line breaks `$` also
+// stands before each of them, and the pattern itself decides.
+template <typename IsEnd>
+std::string_view DeleteAtEnd(const Pattern::Compiled& pattern, std::string_view text,
+                             bool lineBreaks, IsEnd isEnd, std::string& storage) {
+  if (!lineBreaks) return WithoutTrailing(text, isEnd);
+  if (pattern.ReplaceAllValid(text, "", storage)) return storage;
+  return text;
+}
+
+// TrimMore of a valid text, as a view of either the text itself or `storage`.
+// `lineBreaks` as for DeleteAtEnd.
+//
+// Every line break is itself a blank. Without one, `^` stands only at the
+// start of the text, so the start pattern deletes the run of blanks that
+// begins the text and the end pattern the run that ends what is left.
+std::string_view Trim(std::string_view text, bool lineBreaks, std::string& storage) {
+  if (text.empty()) return text;
+  if (!lineBreaks) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t next = start;
+      if (!IsBlank(Utf8::Next(text, next))) break;
+      start = next;
+    }
+    return WithoutTrailing(text.substr(start), IsBlank);
+  }
+  if (StartBlanks().ReplaceAllValid(text, "", storage)) text = storage;
+  if (text.empty()) return text;
+  std::string trimmed;
+  if (EndBlanks().ReplaceAllValid(text, "", trimmed)) {
+    storage = std::move(trimmed);
+    text = storage;
+  }
+  return text;
+}
+
+// The rule's result from the pieces it keeps, which are `name` with some
+// characters deleted: when nothing was deleted the name stays as it is.
+bool Joined(std::string_view name, std::string_view first, std::string_view second,
+            std::string_view third, std::string& out) {
+  if (first.size() + second.size() + third.size() == name.size()) return false;
+  out.clear();
+  out.reserve(first.size() + second.size() + third.size());
+  out.append(first).append(second).append(third);
+  return true;
+}
+
+}  // namespace
+
+namespace Detail {
+
+bool Remove_ControlCharacters(std::string_view name, std::string& out) {
+  const std::size_t first = Internal::FindFirst(name, MayLeadControl, IsControl);
+  if (first == std::string_view::npos) return false;
+  Internal::DeleteFrom(name, first, IsControl, out);
+  return true;
+}
+
+bool Remove_Spaces(std::string_view name, std::string& out) {
+  if (name.empty()) return false;
+  const bool lineBreaks = Internal::HasLineBreak(name);
   std::string storage;
   const std::string_view trimmed = Trim(name, lineBreaks, storage);
   const std::size_t dot = trimmed.rfind('.');
+  std::string again;
+  if (dot == std::string_view::npos)
+    return Joined(name, Trim(trimmed, lineBreaks, again), {}, {}, out);
+  std::string baseStorage;
+  std::string extensionStorage;
+  const std::string_view base = Trim(trimmed.substr(0, dot), lineBreaks, baseStorage);
+  const std::string_view extension = Trim(trimmed.substr(dot + 1), lineBreaks, extensionStorage);
+  return Joined(name, base, ".", extension, out);
+}
+
+bool Remove_NoncomposableCombiningCharacters(std::string_view name, std::string& out) {
+  static const Pattern::Compiled marks(R"(\p{M})");
+  return MayHoldMark(name) && marks.ReplaceAllValid(name, "", out);
+}
+
+bool Remove_ZeroWidthCharacters(std::string_view name, std::string& out) {
+  const std::size_t first = Internal::FindFirst(name, MayLeadZeroWidth, IsZeroWidth);
+  if (first == std::string_view::npos) return false;
+  Internal::DeleteFrom(name, first, IsZeroWidth, out);
+  return true;
+}
+
+bool Remove_EmojiModifiers(std::string_view name, std::string& out) {
+  const std::size_t first = Internal::FindFirst(name, LeadsF0, IsEmojiModifier);
+  if (first == std::string_view::npos) return false;
+  Internal::DeleteFrom(name, first, IsEmojiModifier, out);
+  return true;
+}
+
+bool Remove_RegionalIndicatorSymbols(std::string_view name, std::string& out) {
+  const std::size_t first = Internal::FindFirst(name, LeadsF0, IsRegionalIndicator);
+  if (first == std::string_view::npos) return false;
+  Internal::DeleteFrom(name, first, IsRegionalIndicator, out);
+  return true;
+}
+
+bool Remove_Spaces_Hyphens(std::string_view name, std::string& out) {
+  if (name.empty()) return false;
+  const bool lineBreaks = Internal::HasLineBreak(name);
+  std::string storage;
+  const std::string_view trimmed = Trim(name, lineBreaks, storage);
+  const std::size_t dot = trimmed.rfind('.');
+  std::string endStorage;
   if (dot == std::string_view::npos) {
-    return DeleteAtEnd(endWithoutDot, trimmed, lineBreaks, IsEndWithoutDot);
+    return Joined(name,
+                  DeleteAtEnd(EndWithoutDot(), trimmed, lineBreaks, IsEndWithoutDot, endStorage),
+                  {}, {}, out);
   }
-  if (trimmed.empty()) return std::string();
-  std::string result = DeleteAtEnd(endOfBase, trimmed.substr(0, dot), lineBreaks, IsEndOfBase);
-  result.append(trimmed.substr(dot));
-  return result;
+  const std::string_view base =
+      DeleteAtEnd(EndOfBase(), trimmed.substr(0, dot), lineBreaks, IsEndOfBase, endStorage);
+  return Joined(name, base, trimmed.substr(dot), {}, out);
+}
+
+}  // namespace Detail
+
+std::string TrimMore(std::string_view text) {
+  if (text.empty() || !Utf8::IsValid(text)) return std::string(text);
+  std::string storage;
+  return std::string(Trim(text, Internal::HasLineBreak(text), storage));
+}
+
+std::string Remove_ControlCharacters(std::string_view name) {
+  return Internal::Public(
+      name,
+      [](std::string_view s) {
+        return Internal::FindFirst(s, MayLeadControl, IsControl) != std::string_view::npos;
+      },
+      Detail::Remove_ControlCharacters);
+}
+
+std::string Remove_Spaces(std::string_view name) {
+  return Internal::Public(name, Internal::AlwaysMayChange, Detail::Remove_Spaces);
+}
+
+std::string Remove_NoncomposableCombiningCharacters(std::string_view name) {
+  return Internal::Public(name, MayHoldMark, Detail::Remove_NoncomposableCombiningCharacters);
+}
+
+std::string Remove_ZeroWidthCharacters(std::string_view name) {
+  return Internal::Public(
+      name,
+      [](std::string_view s) {
+        return Internal::FindFirst(s, MayLeadZeroWidth, IsZeroWidth) != std::string_view::npos;
+      },
+      Detail::Remove_ZeroWidthCharacters);
+}
+
+std::string Remove_EmojiModifiers(std::string_view name) {
+  return Internal::Public(
+      name,
+      [](std::string_view s) {
+        return Internal::FindFirst(s, LeadsF0, IsEmojiModifier) != std::string_view::npos;
+      },
+      Detail::Remove_EmojiModifiers);
+}
+
+std::string Remove_RegionalIndicatorSymbols(std::string_view name) {
+  return Internal::Public(
+      name,
+      [](std::string_view s) {
+        return Internal::FindFirst(s, LeadsF0, IsRegionalIndicator) != std::string_view::npos;
+      },
+      Detail::Remove_RegionalIndicatorSymbols);
+}
+
+std::string Remove_Spaces_Hyphens(std::string_view name) {
+  return Internal::Public(name, Internal::AlwaysMayChange, Detail::Remove_Spaces_Hyphens);
 }
 
 }  // namespace SR

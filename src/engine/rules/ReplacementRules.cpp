@@ -11,6 +11,7 @@
 
 #include "engine/Pattern.h"
 #include "engine/Utf8.h"
+#include "engine/rules/RuleForm.h"
 #include "engine/rules/SR.h"
 #include "engine/rules/ShiftJisSet.h"
 
@@ -82,31 +83,10 @@ bool MayHoldWindowsInvalid(std::string_view s) {
 }
 
 // The blank class shared with the removal rules.
-bool IsBlank(char32_t cp) {
+constexpr auto IsBlank = [](char32_t cp) {
   return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200D) ||
          cp == 0x2028 || cp == 0x2029 || cp == 0x2060 || cp == 0x3000 || cp == 0xFEFF;
-}
-
-// Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
-// bytes only ever lead a character, so decoding there finds every blank.
-bool MayHoldBlank(std::string_view s) {
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c <= 0x20 || c == 0x7F) return true;
-    if (c == 0xC2) {
-      const unsigned char b1 = ByteAt(s, i + 1);
-      if (b1 <= 0xA0 || b1 == 0xAD) return true;
-    } else if (c == 0xE2 || c == 0xE3 || c == 0xEF) {
-      if (i + 2 >= n) return true;  // truncated: let the slow path decide
-      const char32_t cp = (static_cast<char32_t>(c & 0x0F) << 12) |
-                          (static_cast<char32_t>(ByteAt(s, i + 1) & 0x3F) << 6) |
-                          (ByteAt(s, i + 2) & 0x3F);
-      if (IsBlank(cp)) return true;
-    }
-  }
-  return false;
-}
+};
 
 // Private-use characters are U+E000..U+F8FF (EE, or EF 80..A3) and planes 15
 // and 16 (F3 B0..BF, F4 80..8F).
@@ -131,12 +111,15 @@ bool MayHoldSupplementary(std::string_view s) {
   return false;
 }
 
-// Rebuilds a valid text, replacing every code point that fails `keep` by "_".
+// Writes a valid text to `out` with every code point that fails `keep`
+// replaced by "_"; false when every code point passes.
 template <typename Keep>
-std::string UnderscoreUnless(std::string_view name, Keep keep) {
-  std::string out;
-  out.reserve(name.size());
-  std::size_t pos = 0;
+bool UnderscoreUnless(std::string_view name, Keep keep, std::string& out) {
+  const std::size_t first = Internal::FindFirst(
+      name, [](unsigned char b) { return b >= 0xC0; }, [&keep](char32_t cp) { return !keep(cp); });
+  if (first == std::string_view::npos) return false;
+  out.assign(name.substr(0, first));
+  std::size_t pos = first;
   while (pos < name.size()) {
     const std::size_t start = pos;
     const char32_t cp = Utf8::Next(name, pos);
@@ -146,14 +129,22 @@ std::string UnderscoreUnless(std::string_view name, Keep keep) {
       out.push_back('_');
     }
   }
-  return out;
+  return true;
 }
+
+// Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
+// bytes only ever lead a character, so decoding there finds every blank.
+constexpr auto MayLeadBlank = [](unsigned char b) {
+  return b <= 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xE3 || b == 0xEF;
+};
 
 }  // namespace
 
-std::string Replace_CP932(std::string_view name) {
-  if (!MayHoldCp932(name) || !Utf8::IsValid(name)) return std::string(name);
-  std::string out;
+namespace Detail {
+
+bool Replace_CP932(std::string_view name, std::string& out) {
+  if (!MayHoldCp932(name)) return false;
+  out.clear();
   out.reserve(name.size());
   std::size_t pos = 0;
   while (pos < name.size()) {
@@ -166,18 +157,20 @@ std::string Replace_CP932(std::string_view name) {
       out.append(name.substr(start, pos - start));
     }
   }
-  return out;
+  return true;
 }
 
-std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
-  if (!MayHoldCp932(name)) return Replace_RoundNumbers(name);  // spares one copy
-  return Replace_RoundNumbers(Replace_CP932(name));
+bool Replace_ShiftJIS_ExternalCharacters(std::string_view name, std::string& out) {
+  if (!Replace_CP932(name, out)) return Replace_RoundNumbers(name, out);
+  std::string second;
+  if (Replace_RoundNumbers(out, second)) out.swap(second);
+  return true;
 }
 
-std::string Replace_WindowsInvalidCharacters(std::string_view name) {
-  if (!MayHoldWindowsInvalid(name) || !Utf8::IsValid(name)) return std::string(name);
+bool Replace_WindowsInvalidCharacters(std::string_view name, std::string& out) {
+  if (!MayHoldWindowsInvalid(name)) return false;
   // In valid UTF-8 an ASCII byte is always a whole character and C2 A5 is «¥».
-  std::string out;
+  out.clear();
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -190,41 +183,112 @@ std::string Replace_WindowsInvalidCharacters(std::string_view name) {
       out.push_back(name[i]);
     }
   }
-  return out;
+  return true;
+}
+
+bool Replace_PUA(std::string_view name, std::string& out) {
+  static const Pattern::Compiled privateUse("\\p{Co}");
+  return MayHoldPrivateUse(name) && privateUse.ReplaceAllValid(name, "_", out);
+}
+
+// The pattern "[blank class]+" replaces each longest run of blanks by one "_":
+// its leftmost match starts at the first blank and the greedy `+` takes every
+// blank that follows. It has no anchors, so line breaks change nothing.
+bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
+  std::size_t run = Internal::FindFirst(name, MayLeadBlank, IsBlank);
+  if (run == std::string_view::npos) return false;
+  out.clear();
+  out.reserve(name.size());
+  std::size_t kept = 0;  // start of the text not yet written
+  while (run != std::string_view::npos) {
+    std::size_t end = run;
+    while (end < name.size()) {
+      std::size_t next = end;
+      if (!IsBlank(Utf8::Next(name, next))) break;
+      end = next;
+    }
+    out.append(name.substr(kept, run - kept)).push_back('_');
+    kept = end;
+    const std::size_t found = Internal::FindFirst(name.substr(end), MayLeadBlank, IsBlank);
+    run = found == std::string_view::npos ? found : end + found;
+  }
+  out.append(name.substr(kept));
+  return true;
+}
+
+// Every code point above U+FFFF, and only those, takes four bytes.
+bool Replace_OutsideBMP(std::string_view name, std::string& out) {
+  if (!MayHoldSupplementary(name)) return false;
+  out.clear();
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0xF0) {
+      out.push_back('_');
+      i += 4;
+    } else {
+      out.push_back(name[i]);
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool Replace_NonShiftJIS(std::string_view name, std::string& out) {
+  // Without the converter every non-ASCII character would be lost; keeping the
+  // name is the lesser harm.
+  if (Utf8::IsAscii(name) || !ShiftJisSet::Available()) return false;
+  return UnderscoreUnless(
+      name, [](char32_t cp) { return ShiftJisSet::Contains(cp); }, out);
+}
+
+bool Replace_NonASCII(std::string_view name, std::string& out) {
+  // ASCII holds exactly U+0000..U+007F; everything else fails the round trip.
+  return UnderscoreUnless(
+      name, [](char32_t cp) { return cp < 0x80; }, out);
+}
+
+}  // namespace Detail
+
+std::string Replace_CP932(std::string_view name) {
+  return Internal::Public(name, MayHoldCp932, Detail::Replace_CP932);
+}
+
+std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
+  return Internal::Public(
+      name, [](std::string_view s) { return MayHoldCp932(s) || Internal::MayHoldRoundNumbers(s); },
+      Detail::Replace_ShiftJIS_ExternalCharacters);
+}
+
+std::string Replace_WindowsInvalidCharacters(std::string_view name) {
+  return Internal::Public(name, MayHoldWindowsInvalid, Detail::Replace_WindowsInvalidCharacters);
 }
 
 std::string Replace_PUA(std::string_view name) {
-  if (!MayHoldPrivateUse(name)) return std::string(name);
-  static const Pattern::Compiled privateUse("\\p{Co}");
-  return privateUse.ReplaceAll(name, "_");
+  return Internal::Public(name, MayHoldPrivateUse, Detail::Replace_PUA);
 }
 
 std::string Replace_SpacesWithUnderscores(std::string_view name) {
-  if (!MayHoldBlank(name)) return std::string(name);
-  static const Pattern::Compiled blanks(
-      "[\\x{0000}-\\x{0020}\\x{007F}-\\x{009F}\\x{00A0}\\x{00AD}\\x{2000}-\\x{200D}\\x{2028}"
-      "\\x{2029}\\x{2060}\\x{3000}\\x{FEFF}]+");
-  return blanks.ReplaceAll(name, "_");
+  return Internal::Public(
+      name,
+      [](std::string_view s) {
+        return Internal::FindFirst(s, MayLeadBlank, IsBlank) != std::string_view::npos;
+      },
+      Detail::Replace_SpacesWithUnderscores);
 }
 
 std::string Replace_OutsideBMP(std::string_view name) {
-  if (!MayHoldSupplementary(name)) return std::string(name);
-  static const Pattern::Compiled outsideBmp("[^\\x{0000}-\\x{FFFF}]");
-  return outsideBmp.ReplaceAll(name, "_");
+  return Internal::Public(name, MayHoldSupplementary, Detail::Replace_OutsideBMP);
 }
 
 std::string Replace_NonShiftJIS(std::string_view name) {
-  if (Utf8::IsAscii(name) || !Utf8::IsValid(name)) return std::string(name);
-  // Without the converter every non-ASCII character would be lost; keeping the
-  // name is the lesser harm.
-  if (!ShiftJisSet::Available()) return std::string(name);
-  return UnderscoreUnless(name, [](char32_t cp) { return ShiftJisSet::Contains(cp); });
+  return Internal::Public(
+      name, [](std::string_view s) { return !Utf8::IsAscii(s); }, Detail::Replace_NonShiftJIS);
 }
 
 std::string Replace_NonASCII(std::string_view name) {
-  if (Utf8::IsAscii(name) || !Utf8::IsValid(name)) return std::string(name);
-  // ASCII holds exactly U+0000..U+007F; everything else fails the round trip.
-  return UnderscoreUnless(name, [](char32_t cp) { return cp < 0x80; });
+  return Internal::Public(
+      name, [](std::string_view s) { return !Utf8::IsAscii(s); }, Detail::Replace_NonASCII);
 }
 
 }  // namespace SR

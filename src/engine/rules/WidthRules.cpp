@@ -20,8 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/UnicodeNormalization.h"
+#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
+#include "engine/rules/RuleForm.h"
 #include "engine/rules/SR.h"
 #include "engine/rules/WidthTables.h"
 
@@ -71,21 +73,6 @@ inline bool DecodeNext(const unsigned char* s, std::size_t n, std::size_t& i, ch
     return false;
   }
   i += len;
-  return true;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  char32_t cp;
-  while (i < n) {
-    if (n - i >= 8 && AsciiWord(s + i)) {
-      i += 8;
-    } else if (!DecodeNext(s, n, i, cp)) {
-      return false;
-    }
-  }
   return true;
 }
 
@@ -490,88 +477,99 @@ std::string IcuLower(std::string_view text, bool& ok) {
 
 // Rules never throw: should anything inside fail (memory), the name stays.
 template <typename F>
-std::string Guarded(std::string_view name, F&& body) {
+bool Guarded(F&& body) {
   try {
     return body();
   } catch (...) {
-    return std::string(name);
+    return false;
   }
+}
+
+bool MayHoldRadical(std::string_view name) {
+  return Radicals().sources.MayOccurIn(name);
+}
+
+bool MayNeedNfc(std::string_view name) {
+  return NfcCandidates().MayOccurIn(name);
+}
+
+bool MayNeedNfkc(std::string_view name) {
+  return NfkcCandidates().MayOccurIn(name);
+}
+
+// An empty extension drops its dot, so a name ending in "." always changes
+// even when nothing is converted.
+bool WidthMayChange(std::string_view name) {
+  return (!name.empty() && name.back() == '.') || Width().lastOfSource.MayOccurIn(name);
+}
+
+// Whether the extension needs lower-casing (or is "jpeg"): the extension of an
+// ASCII name that has neither capitals nor "jpeg" stays.
+bool ExtensionMayChange(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  for (unsigned char c : ext) {
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return ext == "jpeg";
 }
 
 }  // namespace
 
-std::string Resolve_Undesirable_CJK_Characters(std::string_view name) {
-  return Guarded(name, [name]() -> std::string {
+namespace Detail {
+
+bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool {
     const RadicalData& r = Radicals();
-    if (!r.sources.MayOccurIn(name)) return std::string(name);
+    if (!r.sources.MayOccurIn(name)) return false;
     // No source is ASCII and no target is longer than four bytes.
-    std::string out(name.size() * 2, '\0');
+    out.resize(name.size() * 2);
     char* p = out.data();
-    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-    for (std::size_t i = 0; i < name.size();) {
-      char32_t cp;
-      if (!DecodeNext(s, name.size(), i, cp)) return std::string(name);
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+      const char32_t cp = Utf8::Next(name, pos);
       p = EncodeTo(p, r.sources.Contains(cp) ? r.map.Find(cp) : cp);
     }
     out.resize(p - out.data());
-    return out;
+    return true;
   });
 }
 
-std::string Convert_CompatibilityIdeographs(std::string_view name) {
-  return Guarded(name, [name]() -> std::string {
+bool Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool {
     // A text that is already NFC holds no character of the protection class
     // (they all have NFC_Quick_Check=No), so composing it changes nothing.
-    if (!NfcCandidates().MayOccurIn(name) || !IsValidUtf8(name)) return std::string(name);
-    return UnicodeNormalization::NFC_SafetyMore2(name);
+    return MayNeedNfc(name) && UnicodeNormalization::Detail::NFC_SafetyMore2(name, out);
   });
 }
 
-std::string Replace_Other(std::string_view name) {
-  return Guarded(name, [name]() -> std::string {
-    // An empty extension drops its dot, so a name ending in "." always
-    // changes even when nothing is converted.
-    const bool endsWithDot = !name.empty() && name.back() == '.';
-    if (!endsWithDot && !Width().lastOfSource.MayOccurIn(name)) return std::string(name);
-
+bool Replace_Other(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool {
+    if (!WidthMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
     const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
     const std::string_view ext =
         dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    if (!IsValidUtf8(ext)) return std::string(name);
-    std::string out(name.size() * 2, '\0');
+    out.resize(name.size() * 2);
     char* p = ConvertWidth(base, out.data());
-    if (p == nullptr) return std::string(name);
+    if (p == nullptr) return false;
     if (!ext.empty()) {
       *p++ = '.';
       p = std::copy(ext.begin(), ext.end(), p);
     }
     out.resize(p - out.data());
-    return out;
+    return true;
   });
 }
 
-std::string Convert_ExtensionsLowerCase(std::string_view name) {
-  return Guarded(name, [name]() -> std::string {
+bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool {
+    if (!ExtensionMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::string(name);
     const std::string_view ext = name.substr(dot + 1);
-
-    bool ascii = true;
-    bool upper = false;
-    for (unsigned char c : ext) {
-      if (c >= 0x80) {
-        ascii = false;
-      } else if (c >= 'A' && c <= 'Z') {
-        upper = true;
-      }
-    }
-    if (ascii && !upper && ext != "jpeg") return std::string(name);
-    if (!IsValidUtf8(name)) return std::string(name);
-
     // The base is copied as it is.
-    std::string out;
-    if (ascii) {
+    if (Utf8::IsAscii(ext)) {
       // The full mapping of ASCII is plain A-Z -> a-z.
       out.assign(name);
       for (std::size_t i = dot + 1; i < out.size(); ++i) {
@@ -580,20 +578,41 @@ std::string Convert_ExtensionsLowerCase(std::string_view name) {
     } else {
       bool ok = false;
       const std::string lowered = IcuLower(ext, ok);
-      if (!ok) return std::string(name);
+      if (!ok) return false;
+      out.clear();
       out.reserve(dot + 1 + lowered.size());
       out.append(name.substr(0, dot + 1)).append(lowered);
     }
     if (std::string_view(out).substr(dot + 1) == "jpeg") out.replace(dot + 1, 4, "jpg");
-    return out;
+    return true;
   });
 }
 
+bool Convert_NFKC(std::string_view name, std::string& out) {
+  return Guarded(
+      [&]() -> bool { return MayNeedNfkc(name) && UnicodeNormalization::Detail::NFKC(name, out); });
+}
+
+}  // namespace Detail
+
+std::string Resolve_Undesirable_CJK_Characters(std::string_view name) {
+  return Internal::Public(name, MayHoldRadical, Detail::Resolve_Undesirable_CJK_Characters);
+}
+
+std::string Convert_CompatibilityIdeographs(std::string_view name) {
+  return Internal::Public(name, MayNeedNfc, Detail::Convert_CompatibilityIdeographs);
+}
+
+std::string Replace_Other(std::string_view name) {
+  return Internal::Public(name, WidthMayChange, Detail::Replace_Other);
+}
+
+std::string Convert_ExtensionsLowerCase(std::string_view name) {
+  return Internal::Public(name, ExtensionMayChange, Detail::Convert_ExtensionsLowerCase);
+}
+
 std::string Convert_NFKC(std::string_view name) {
-  return Guarded(name, [name]() -> std::string {
-    if (!NfkcCandidates().MayOccurIn(name) || !IsValidUtf8(name)) return std::string(name);
-    return UnicodeNormalization::NFKC(name);
-  });
+  return Internal::Public(name, MayNeedNfkc, Detail::Convert_NFKC);
 }
 
 }  // namespace SR

@@ -1,0 +1,88 @@
+// How the rule files build the public rule functions on their in-place forms
+// (SR::Detail), and small scanning helpers they share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/Utf8.h"
+
+namespace SR::Internal {
+
+// The public form of a rule. `mayChange` is a byte-level test that is safe on
+// any bytes and false only when the rule cannot change a valid name; it runs
+// first so that most names are copied without being validated. A name that is
+// empty, that cannot change or that is not valid UTF-8 comes back as it is;
+// any other gets the in-place form's result.
+template <typename MayChange, typename Apply>
+std::string Public(std::string_view name, MayChange mayChange, Apply apply) {
+  std::string out;
+  if (!name.empty() && mayChange(name) && Utf8::IsValid(name) && apply(name, out)) return out;
+  return std::string(name);
+}
+
+inline bool AlwaysMayChange(std::string_view) {
+  return true;
+}
+
+// Length of the UTF-8 sequence that a lead byte starts (1 for any other byte).
+inline std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// Byte offset of the first character for which `isMember` holds, looking only
+// at characters whose first byte `mayLead` accepts (it must accept no byte
+// below 0xC0 except the ASCII members), or npos. Exact on valid UTF-8, and
+// safe to run on any bytes (a truncated sequence at the end is skipped).
+template <typename MayLead, typename IsMember>
+std::size_t FindFirst(std::string_view s, MayLead mayLead, IsMember isMember) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!mayLead(b[i])) continue;
+    if (n - i < SequenceLength(b[i])) break;
+    std::size_t next = i;
+    if (isMember(Utf8::Next(s, next))) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Writes `name` without the characters for which `isMember` holds to `out`,
+// given the offset of the first such character. The name must be valid.
+template <typename IsMember>
+void DeleteFrom(std::string_view name, std::size_t first, IsMember isMember, std::string& out) {
+  out.assign(name.substr(0, first));
+  std::size_t pos = first;
+  std::size_t kept = first;  // start of the run of kept characters being read
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    if (isMember(Utf8::Next(name, pos))) {
+      out.append(name.substr(kept, start - kept));
+      kept = pos;
+    }
+  }
+  out.append(name.substr(kept));
+}
+
+// Whether the text holds a character that ends a line under the engine's
+// "any line break" convention (CR, LF, VT, FF, U+0085, U+2028, U+2029). Next
+// to one of them `^` and `$` match inside the text. Safe on any bytes.
+inline bool HasLineBreak(std::string_view s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (b[i] >= 0x0A && b[i] <= 0x0D) return true;
+    if (b[i] == 0xC2 && i + 1 < n && b[i + 1] == 0x85) return true;
+    if (b[i] == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the text may hold a dingbat digit that SR::Replace_RoundNumbers
+// converts (safe on any bytes).
+bool MayHoldRoundNumbers(std::string_view s);
+
+}  // namespace SR::Internal
