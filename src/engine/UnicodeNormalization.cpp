@@ -3,12 +3,19 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uniset.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/Pattern.h"
 #include "engine/UnicodeNormalizationDetail.h"
@@ -59,6 +66,103 @@ const icu::Normalizer2* Instance(std::string_view formName) {
     normalizer = icu::Normalizer2::getNFKDInstance(status);
   }
   return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+// The characters that can make a text differ from a normal form: those whose
+// quick check is not Yes, and every character with a non-zero combining class
+// (their order can be wrong). A text without any of them passes the quick
+// check, so it is already in that form. Every protected character is one of
+// them (they all have NFC_Quick_Check = No).
+class Candidates {
+ public:
+  explicit Candidates(const char* setPattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet set(icu::UnicodeString(setPattern, -1, US_INV), status);
+    if (U_FAILURE(status)) {
+      // Cannot tell: every text is a candidate and goes the full way.
+      set.clear();
+      set.add(0, 0x10FFFF);
+    }
+    for (int32_t r = 0; r < set.getRangeCount(); ++r) {
+      for (UChar32 cp = set.getRangeStart(r); cp <= set.getRangeEnd(r) && cp < 0x10000; ++cp) {
+        bmp_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+        if (cp < 0x80) asciiMembers_ = true;
+      }
+      if (set.getRangeEnd(r) >= 0x10000) {
+        const char32_t from = std::max<char32_t>(set.getRangeStart(r), 0x10000);
+        const char32_t to = set.getRangeEnd(r);
+        astral_.emplace_back(from, to);
+        for (char32_t block = from >> 12; block <= to >> 12; ++block) astralBlocks_[block] = true;
+      }
+    }
+  }
+
+  // Whether the text may hold a member. Exact for valid UTF-8, and safe to run
+  // on any bytes (a text that is not UTF-8 is checked before it is changed).
+  bool MayOccurIn(std::string_view text) const {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+      if (!asciiMembers_ && n - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if ((word & 0x8080808080808080ULL) == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      const unsigned char c = s[i];
+      if (c < 0xC0) {  // ASCII, or a byte that is not UTF-8
+        if (c < 0x80 && InBmp(c)) return true;
+        ++i;
+      } else if (c < 0xE0) {
+        if (n - i < 2) break;
+        if (InBmp((static_cast<char32_t>(c & 0x1F) << 6) | (s[i + 1] & 0x3F))) return true;
+        i += 2;
+      } else if (c < 0xF0) {
+        if (n - i < 3) break;
+        if (InBmp((static_cast<char32_t>(c & 0x0F) << 12) |
+                  (static_cast<char32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F))) {
+          return true;
+        }
+        i += 3;
+      } else {
+        if (n - i < 4) break;
+        if (InAstral((static_cast<char32_t>(c & 0x07) << 18) |
+                     (static_cast<char32_t>(s[i + 1] & 0x3F) << 12) |
+                     (static_cast<char32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F))) {
+          return true;
+        }
+        i += 4;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool InBmp(char32_t cp) const { return (bmp_[cp >> 6] >> (cp & 63) & 1) != 0; }
+
+  bool InAstral(char32_t cp) const {
+    if (cp > 0x10FFFF || !astralBlocks_[cp >> 12]) return false;
+    auto it = std::upper_bound(astral_.begin(), astral_.end(), std::make_pair(cp, char32_t(-1)));
+    return it != astral_.begin() && std::prev(it)->second >= cp;
+  }
+
+  std::array<std::uint64_t, 1024> bmp_{};              // one bit per BMP code point
+  std::vector<std::pair<char32_t, char32_t>> astral_;  // sorted ranges above U+FFFF
+  std::array<bool, 0x110> astralBlocks_{};             // blocks of 4096 holding a member
+  bool asciiMembers_ = false;
+};
+
+const Candidates& NfcCandidates() {
+  static const Candidates candidates("[[:^NFC_Quick_Check=Yes:][:^ccc=0:]]");
+  return candidates;
+}
+
+const Candidates& NfkcCandidates() {
+  static const Candidates candidates("[[:^NFKC_Quick_Check=Yes:][:^ccc=0:]]");
+  return candidates;
 }
 
 // Appends the normalized form of a valid UTF-8 text, converting it even if it
@@ -186,6 +290,7 @@ bool ComposeKeeping(std::string_view name, const Pattern::Compiled& protectedCla
   const icu::Normalizer2* nfc = NfcInstance();
   if (nfc == nullptr) return false;
   // Most names hold no protected character and are already composed.
+  if (!NfcCandidates().MayOccurIn(name)) return false;
   const bool mayHoldProtected = MayHoldProtected(name);
   if (!mayHoldProtected && IsNormalized(*nfc, name)) return false;
   if (PassesQuickTest(name)) return false;
@@ -216,11 +321,15 @@ const Pattern::Compiled& ReducedProtection() {
 }
 
 // The public form of an in-place function: text that is not valid UTF-8 has
-// no normal form and is left as it is.
+// no normal form and is left as it is. A text without candidates is copied
+// without being checked.
 template <typename Apply>
-std::string Copying(std::string_view text, Apply apply) {
+std::string Copying(std::string_view text, const Candidates* candidates, Apply apply) {
   std::string out;
-  if (!text.empty() && Utf8::IsValid(text) && apply(text, out)) return out;
+  if (!text.empty() && (candidates == nullptr || candidates->MayOccurIn(text)) &&
+      Utf8::IsValid(text) && apply(text, out)) {
+    return out;
+  }
   return std::string(text);
 }
 
@@ -237,17 +346,25 @@ bool NFC_SafetyMore2(std::string_view name, std::string& out) {
 }
 
 bool NFKC(std::string_view text, std::string& out) {
-  return FormInto(Instance("NFKC"), text, out);
+  return NfkcCandidates().MayOccurIn(text) && FormInto(Instance("NFKC"), text, out);
+}
+
+bool MayNeedNfc(std::string_view text) {
+  return NfcCandidates().MayOccurIn(text);
+}
+
+bool MayNeedNfkc(std::string_view text) {
+  return NfkcCandidates().MayOccurIn(text);
 }
 
 }  // namespace Detail
 
 std::string NFC_Safety(std::string_view name) {
-  return Copying(name, Detail::NFC_Safety);
+  return Copying(name, &NfcCandidates(), Detail::NFC_Safety);
 }
 
 std::string NFC_SafetyMore2(std::string_view name) {
-  return Copying(name, Detail::NFC_SafetyMore2);
+  return Copying(name, &NfcCandidates(), Detail::NFC_SafetyMore2);
 }
 
 std::string NFC(std::string_view text) {
@@ -262,7 +379,10 @@ std::string NFKC(std::string_view text) {
 
 std::string Form(std::string_view formName, std::string_view text) {
   const icu::Normalizer2* normalizer = Instance(formName);
-  return Copying(text, [normalizer](std::string_view t, std::string& out) {
+  const Candidates* candidates = formName == "NFC"    ? &NfcCandidates()
+                                 : formName == "NFKC" ? &NfkcCandidates()
+                                                      : nullptr;
+  return Copying(text, candidates, [normalizer](std::string_view t, std::string& out) {
     return FormInto(normalizer, t, out);
   });
 }

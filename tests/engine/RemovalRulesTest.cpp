@@ -212,11 +212,13 @@ TEST(RemovalRules, TrimmingRulesAgreeWithTheirPatternsAroundEveryBmpCharacter) {
       ASSERT_EQ(SR::TrimMore(name), ReferenceTrimMore(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
-    for (const std::string& name : {c + "x. ", "a " + c + ". b", " x." + c + " "}) {
+    for (const std::string& name :
+         {c + "x. ", "a " + c + ". b", " x." + c + " ", c, "x" + c + ".t", "x." + c + "t"}) {
       ASSERT_EQ(SR::Remove_Spaces(name), ReferenceRemoveSpaces(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
-    for (const std::string& name : {"a-" + c + "b", "x" + c, "x" + c + "-.t"}) {
+    for (const std::string& name :
+         {"a-" + c + "b", "x" + c, "x" + c + "-.t", c + "x", "x" + c + ".t", "x." + c}) {
       ASSERT_EQ(SR::Remove_Spaces_Hyphens(name), ReferenceRemoveSpacesHyphens(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }

@@ -1,6 +1,8 @@
 // Normalization forms, the protection classes and composition that keeps
 // protected characters in place.
 #include <gtest/gtest.h>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +16,7 @@
 
 #include "engine/Pattern.h"
 #include "engine/UnicodeNormalization.h"
+#include "engine/UnicodeNormalizationDetail.h"
 #include "engine/Utf8.h"
 
 namespace UN = UnicodeNormalization;
@@ -248,6 +251,38 @@ TEST(UnicodeNormalization, GetUUIDIsARandomUpperCaseUUID) {
     }
   }
   EXPECT_EQ(a[14], '4') << a;  // version 4: random
+}
+
+// The quick scan that lets composition skip a name must never skip one that
+// ICU would change, for any code point in any plane.
+TEST(UnicodeNormalization, CandidateScanNeverSkipsAChange) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto normalized = [](const icu::Normalizer2* n, const std::string& text) {
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode err = U_ZERO_ERROR;
+    n->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                     nullptr, err);
+    return out;
+  };
+  int skippedNfc = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (IsSurrogate(cp)) continue;
+    const std::string c = Utf8::Encode(cp);
+    const std::string text = "a" + c + "\u3042" + c;
+    if (!UN::Detail::MayNeedNfc(text)) {
+      ++skippedNfc;
+      ASSERT_EQ(normalized(nfc, text), text) << "U+" << std::hex << static_cast<uint32_t>(cp);
+      ASSERT_EQ(UN::NFC_Safety(text), text);
+    }
+    if (!UN::Detail::MayNeedNfkc(text)) {
+      ASSERT_EQ(normalized(nfkc, text), text) << "U+" << std::hex << static_cast<uint32_t>(cp);
+    }
+  }
+  EXPECT_GT(skippedNfc, 1000000);  // the scan does skip the bulk of them
 }
 
 TEST(UnicodeNormalization, InvalidUtf8ComesBackUnchanged) {

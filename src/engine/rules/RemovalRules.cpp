@@ -184,6 +184,33 @@ bool Joined(std::string_view name, std::string_view first, std::string_view seco
   return true;
 }
 
+// Whether Remove_Spaces can change the name. Without a line break the
+// trimmed pieces are views of the name: it changes exactly when a blank
+// starts or ends it, or stands next to its last dot (or, without a dot, ends
+// what the first trim leaves, which is covered by the first case).
+bool SpacesMayChange(std::string_view name) {
+  if (Internal::HasLineBreak(name)) return true;
+  using Internal::FirstChar;
+  using Internal::LastChar;
+  if (IsBlank(FirstChar(name)) || IsBlank(LastChar(name))) return true;
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos &&
+         (IsBlank(LastChar(name.substr(0, dot))) || IsBlank(FirstChar(name.substr(dot + 1))));
+}
+
+// Whether Remove_Spaces_Hyphens can change the name: as above, the trim
+// changes it when a blank starts or ends it; otherwise the end pattern for
+// names without a dot, or the one for the base, needs a member at the end.
+bool SpacesHyphensMayChange(std::string_view name) {
+  if (Internal::HasLineBreak(name)) return true;
+  using Internal::FirstChar;
+  using Internal::LastChar;
+  if (IsBlank(FirstChar(name)) || IsBlank(LastChar(name))) return true;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return IsEndWithoutDot(LastChar(name));
+  return IsEndOfBase(LastChar(name.substr(0, dot)));
+}
+
 }  // namespace
 
 namespace Detail {
@@ -196,7 +223,7 @@ bool Remove_ControlCharacters(std::string_view name, std::string& out) {
 }
 
 bool Remove_Spaces(std::string_view name, std::string& out) {
-  if (name.empty()) return false;
+  if (!SpacesMayChange(name)) return false;
   const bool lineBreaks = Internal::HasLineBreak(name);
   std::string storage;
   const std::string_view trimmed = Trim(name, lineBreaks, storage);
@@ -238,7 +265,7 @@ bool Remove_RegionalIndicatorSymbols(std::string_view name, std::string& out) {
 }
 
 bool Remove_Spaces_Hyphens(std::string_view name, std::string& out) {
-  if (name.empty()) return false;
+  if (!SpacesHyphensMayChange(name)) return false;
   const bool lineBreaks = Internal::HasLineBreak(name);
   std::string storage;
   const std::string_view trimmed = Trim(name, lineBreaks, storage);
@@ -272,7 +299,7 @@ std::string Remove_ControlCharacters(std::string_view name) {
 }
 
 std::string Remove_Spaces(std::string_view name) {
-  return Internal::Public(name, Internal::AlwaysMayChange, Detail::Remove_Spaces);
+  return Internal::Public(name, SpacesMayChange, Detail::Remove_Spaces);
 }
 
 std::string Remove_NoncomposableCombiningCharacters(std::string_view name) {
@@ -307,7 +334,7 @@ std::string Remove_RegionalIndicatorSymbols(std::string_view name) {
 }
 
 std::string Remove_Spaces_Hyphens(std::string_view name) {
-  return Internal::Public(name, Internal::AlwaysMayChange, Detail::Remove_Spaces_Hyphens);
+  return Internal::Public(name, SpacesHyphensMayChange, Detail::Remove_Spaces_Hyphens);
 }
 
 }  // namespace SR

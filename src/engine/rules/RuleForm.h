@@ -31,6 +31,34 @@ inline std::size_t SequenceLength(unsigned char lead) {
   return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
+// A value that no character class holds.
+inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+// The first and the last code point of a text, decoded without reading outside
+// it: exact for valid UTF-8, kNoCharacter for an empty text or a sequence cut
+// short (any other value for other bytes).
+inline char32_t FirstChar(std::string_view s) {
+  if (s.empty() || s.size() < SequenceLength(static_cast<unsigned char>(s[0]))) {
+    return kNoCharacter;
+  }
+  std::size_t pos = 0;
+  return Utf8::Next(s, pos);
+}
+
+inline char32_t LastChar(std::string_view s) {
+  if (s.empty()) return kNoCharacter;
+  std::size_t start = s.size() - 1;
+  for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80;
+       ++k) {
+    --start;
+  }
+  if (s.size() - start != SequenceLength(static_cast<unsigned char>(s[start]))) {
+    return kNoCharacter;
+  }
+  std::size_t pos = start;
+  return Utf8::Next(s, pos);
+}
+
 // Byte offset of the first character for which `isMember` holds, looking only
 // at characters whose first byte `mayLead` accepts (it must accept no byte
 // below 0xC0 except the ASCII members), or npos. Exact on valid UTF-8, and

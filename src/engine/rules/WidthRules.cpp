@@ -5,7 +5,6 @@
 // The tables are applied through lookups built once instead of one
 // replace-all pass per table entry; each rule first checks with a byte scan
 // whether the name can hold any source at all, which is the common case.
-#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -410,35 +409,6 @@ char* ConvertWidth(std::string_view text, char* p) {
 
 // ---- Normalization and case -------------------------------------------------
 
-// Characters that can make a text differ from its normalization form: those
-// whose quick check is not Yes, and every character with a non-zero combining
-// class (their order can be wrong). A text without any of them passes the
-// quick check, so it is already in the form.
-CodePointSet QuickCheckSet(const char* pattern) {
-  CodePointSet set;
-  UErrorCode err = U_ZERO_ERROR;
-  icu::UnicodeSet uset(icu::UnicodeString(pattern, -1, US_INV), err);
-  if (U_FAILURE(err)) {
-    set.AddRange(0, 0x10FFFF);  // cannot tell: treat every text as a candidate
-  } else {
-    for (int32_t r = 0; r < uset.getRangeCount(); ++r) {
-      set.AddRange(uset.getRangeStart(r), uset.getRangeEnd(r));
-    }
-  }
-  set.Seal();
-  return set;
-}
-
-const CodePointSet& NfcCandidates() {
-  static const CodePointSet set = QuickCheckSet("[[:^NFC_Quick_Check=Yes:][:^ccc=0:]]");
-  return set;
-}
-
-const CodePointSet& NfkcCandidates() {
-  static const CodePointSet set = QuickCheckSet("[[:^NFKC_Quick_Check=Yes:][:^ccc=0:]]");
-  return set;
-}
-
 // Full default lower-case mapping (root locale) of a valid UTF-8 text, with
 // its context rules (final sigma) applied within the text. Sets `ok` to false
 // if ICU fails.
@@ -489,12 +459,14 @@ bool MayHoldRadical(std::string_view name) {
   return Radicals().sources.MayOccurIn(name);
 }
 
+// A text that is already NFC holds no character of the protection class (they
+// all have NFC_Quick_Check=No), so composing it changes nothing.
 bool MayNeedNfc(std::string_view name) {
-  return NfcCandidates().MayOccurIn(name);
+  return UnicodeNormalization::Detail::MayNeedNfc(name);
 }
 
 bool MayNeedNfkc(std::string_view name) {
-  return NfkcCandidates().MayOccurIn(name);
+  return UnicodeNormalization::Detail::MayNeedNfkc(name);
 }
 
 // An empty extension drops its dot, so a name ending in "." always changes
@@ -537,11 +509,8 @@ bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out)
 }
 
 bool Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
-  return Guarded([&]() -> bool {
-    // A text that is already NFC holds no character of the protection class
-    // (they all have NFC_Quick_Check=No), so composing it changes nothing.
-    return MayNeedNfc(name) && UnicodeNormalization::Detail::NFC_SafetyMore2(name, out);
-  });
+  return Guarded(
+      [&]() -> bool { return UnicodeNormalization::Detail::NFC_SafetyMore2(name, out); });
 }
 
 bool Replace_Other(std::string_view name, std::string& out) {
@@ -589,8 +558,7 @@ bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
 }
 
 bool Convert_NFKC(std::string_view name, std::string& out) {
-  return Guarded(
-      [&]() -> bool { return MayNeedNfkc(name) && UnicodeNormalization::Detail::NFKC(name, out); });
+  return Guarded([&]() -> bool { return UnicodeNormalization::Detail::NFKC(name, out); });
 }
 
 }  // namespace Detail
