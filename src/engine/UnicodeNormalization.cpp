@@ -104,7 +104,7 @@ class Candidates {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-      if (!asciiMembers_ && n - i >= 8) {
+      if (s[i] < 0x80 && !asciiMembers_ && n - i >= 8) {
         std::uint64_t word;
         std::memcpy(&word, s + i, 8);
         if ((word & 0x8080808080808080ULL) == 0) {

@@ -4,6 +4,7 @@
 // possible" is certain. The trimming rules work on views of the name and use
 // their patterns only where `^` and `$` can stand next to a line break.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,7 @@ bool SurelyNoMark(char32_t c) {
 }
 
 bool MayHoldMark(std::string_view s) {
-  return Internal::FindFirst(
+  return Internal::FindFirstNonAscii(
              s, [](unsigned char b) { return b >= 0xCC; },  // U+0300 and above
              [](char32_t c) { return !SurelyNoMark(c); }) != std::string_view::npos;
 }
@@ -74,8 +75,23 @@ constexpr auto IsEmojiModifier = [](char32_t c) { return c >= 0x1F3FB && c <= 0x
 
 constexpr auto IsRegionalIndicator = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
 
-// Only U+10000 to U+3FFFF start with F0.
-constexpr auto LeadsF0 = [](unsigned char b) { return b == 0xF0; };
+// Offset of the first character from U+1F000 to U+1FFFF for which `isMember`
+// holds, or npos: such characters, and only they, start with F0 9F. Safe on
+// any bytes.
+template <typename IsMember>
+std::size_t FindEmoji(std::string_view s, IsMember isMember) {
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  for (const char* p = begin;
+       (p = static_cast<const char*>(std::memchr(p, 0xF0, static_cast<std::size_t>(end - p))));
+       ++p) {
+    if (end - p < 4 || static_cast<unsigned char>(p[1]) != 0x9F) continue;
+    std::size_t pos = static_cast<std::size_t>(p - begin);
+    const std::size_t start = pos;
+    if (isMember(Utf8::Next(s, pos))) return start;
+  }
+  return std::string_view::npos;
+}
 
 // The Cc characters U+0000-U+001F and U+007F-U+009F: bytes below 0x20, 0x7F,
 // or C2 followed by 0x80 to 0x9F. In valid UTF-8 those ASCII bytes are whole
@@ -244,21 +260,21 @@ bool Remove_NoncomposableCombiningCharacters(std::string_view name, std::string&
 }
 
 bool Remove_ZeroWidthCharacters(std::string_view name, std::string& out) {
-  const std::size_t first = Internal::FindFirst(name, MayLeadZeroWidth, IsZeroWidth);
+  const std::size_t first = Internal::FindFirstNonAscii(name, MayLeadZeroWidth, IsZeroWidth);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsZeroWidth, out);
   return true;
 }
 
 bool Remove_EmojiModifiers(std::string_view name, std::string& out) {
-  const std::size_t first = Internal::FindFirst(name, LeadsF0, IsEmojiModifier);
+  const std::size_t first = FindEmoji(name, IsEmojiModifier);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsEmojiModifier, out);
   return true;
 }
 
 bool Remove_RegionalIndicatorSymbols(std::string_view name, std::string& out) {
-  const std::size_t first = Internal::FindFirst(name, LeadsF0, IsRegionalIndicator);
+  const std::size_t first = FindEmoji(name, IsRegionalIndicator);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsRegionalIndicator, out);
   return true;
@@ -310,7 +326,8 @@ std::string Remove_ZeroWidthCharacters(std::string_view name) {
   return Internal::Public(
       name,
       [](std::string_view s) {
-        return Internal::FindFirst(s, MayLeadZeroWidth, IsZeroWidth) != std::string_view::npos;
+        return Internal::FindFirstNonAscii(s, MayLeadZeroWidth, IsZeroWidth) !=
+               std::string_view::npos;
       },
       Detail::Remove_ZeroWidthCharacters);
 }
@@ -318,9 +335,7 @@ std::string Remove_ZeroWidthCharacters(std::string_view name) {
 std::string Remove_EmojiModifiers(std::string_view name) {
   return Internal::Public(
       name,
-      [](std::string_view s) {
-        return Internal::FindFirst(s, LeadsF0, IsEmojiModifier) != std::string_view::npos;
-      },
+      [](std::string_view s) { return FindEmoji(s, IsEmojiModifier) != std::string_view::npos; },
       Detail::Remove_EmojiModifiers);
 }
 
@@ -328,7 +343,7 @@ std::string Remove_RegionalIndicatorSymbols(std::string_view name) {
   return Internal::Public(
       name,
       [](std::string_view s) {
-        return Internal::FindFirst(s, LeadsF0, IsRegionalIndicator) != std::string_view::npos;
+        return FindEmoji(s, IsRegionalIndicator) != std::string_view::npos;
       },
       Detail::Remove_RegionalIndicatorSymbols);
 }

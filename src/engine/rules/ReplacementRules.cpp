@@ -82,12 +82,6 @@ bool MayHoldWindowsInvalid(std::string_view s) {
   return false;
 }
 
-// The blank class shared with the removal rules.
-constexpr auto IsBlank = [](char32_t cp) {
-  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200D) ||
-         cp == 0x2028 || cp == 0x2029 || cp == 0x2060 || cp == 0x3000 || cp == 0xFEFF;
-};
-
 // Private-use characters are U+E000..U+F8FF (EE, or EF 80..A3) and planes 15
 // and 16 (F3 B0..BF, F4 80..8F).
 bool MayHoldPrivateUse(std::string_view s) {
@@ -115,7 +109,7 @@ bool MayHoldSupplementary(std::string_view s) {
 // replaced by "_"; false when every code point passes.
 template <typename Keep>
 bool UnderscoreUnless(std::string_view name, Keep keep, std::string& out) {
-  const std::size_t first = Internal::FindFirst(
+  const std::size_t first = Internal::FindFirstNonAscii(
       name, [](unsigned char b) { return b >= 0xC0; }, [&keep](char32_t cp) { return !keep(cp); });
   if (first == std::string_view::npos) return false;
   out.assign(name.substr(0, first));
@@ -132,11 +126,42 @@ bool UnderscoreUnless(std::string_view name, Keep keep, std::string& out) {
   return true;
 }
 
-// Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
-// bytes only ever lead a character, so decoding there finds every blank.
-constexpr auto MayLeadBlank = [](unsigned char b) {
-  return b <= 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xE3 || b == 0xEF;
-};
+// Length in bytes of the blank that starts at s[i], or 0. The blank class as
+// UTF-8: bytes up to 0x20 and 0x7F; C2 80..A0 and C2 AD (U+0080..U+00A0,
+// U+00AD); E2 80 80..8D, E2 80 A8..A9 and E2 81 A0 (U+2000..U+200D, U+2028,
+// U+2029, U+2060); E3 80 80 (U+3000); EF BB BF (U+FEFF). Exact at the start
+// of a character of valid UTF-8, where these bytes only ever lead one; never
+// reads outside the text.
+std::size_t BlankLength(const unsigned char* s, std::size_t n, std::size_t i) {
+  const unsigned char c = s[i];
+  if (c <= 0x20 || c == 0x7F) return 1;
+  if (c < 0xC2) return 0;
+  const std::size_t left = n - i;
+  switch (c) {
+    case 0xC2:
+      return left >= 2 && (s[i + 1] <= 0xA0 || s[i + 1] == 0xAD) ? 2 : 0;
+    case 0xE2:
+      if (left < 3) return 0;
+      if (s[i + 1] == 0x80) return s[i + 2] <= 0x8D || s[i + 2] == 0xA8 || s[i + 2] == 0xA9 ? 3 : 0;
+      return s[i + 1] == 0x81 && s[i + 2] == 0xA0 ? 3 : 0;
+    case 0xE3:
+      return left >= 3 && s[i + 1] == 0x80 && s[i + 2] == 0x80 ? 3 : 0;
+    case 0xEF:
+      return left >= 3 && s[i + 1] == 0xBB && s[i + 2] == 0xBF ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Offset of the first blank at or after `from`, or npos. On valid UTF-8 the
+// bytes that BlankLength accepts never stand inside a character.
+std::size_t FindBlank(std::string_view name, std::size_t from) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  for (std::size_t i = from; i < name.size(); ++i) {
+    if (BlankLength(s, name.size(), i) != 0) return i;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -195,22 +220,22 @@ bool Replace_PUA(std::string_view name, std::string& out) {
 // its leftmost match starts at the first blank and the greedy `+` takes every
 // blank that follows. It has no anchors, so line breaks change nothing.
 bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
-  std::size_t run = Internal::FindFirst(name, MayLeadBlank, IsBlank);
+  std::size_t run = FindBlank(name, 0);
   if (run == std::string_view::npos) return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
   out.clear();
   out.reserve(name.size());
   std::size_t kept = 0;  // start of the text not yet written
   while (run != std::string_view::npos) {
     std::size_t end = run;
     while (end < name.size()) {
-      std::size_t next = end;
-      if (!IsBlank(Utf8::Next(name, next))) break;
-      end = next;
+      const std::size_t length = BlankLength(s, name.size(), end);
+      if (length == 0) break;
+      end += length;
     }
     out.append(name.substr(kept, run - kept)).push_back('_');
     kept = end;
-    const std::size_t found = Internal::FindFirst(name.substr(end), MayLeadBlank, IsBlank);
-    run = found == std::string_view::npos ? found : end + found;
+    run = FindBlank(name, end);
   }
   out.append(name.substr(kept));
   return true;
@@ -270,10 +295,7 @@ std::string Replace_PUA(std::string_view name) {
 
 std::string Replace_SpacesWithUnderscores(std::string_view name) {
   return Internal::Public(
-      name,
-      [](std::string_view s) {
-        return Internal::FindFirst(s, MayLeadBlank, IsBlank) != std::string_view::npos;
-      },
+      name, [](std::string_view s) { return FindBlank(s, 0) != std::string_view::npos; },
       Detail::Replace_SpacesWithUnderscores);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -76,6 +78,32 @@ std::size_t FindFirst(std::string_view s, MayLead mayLead, IsMember isMember) {
   return std::string_view::npos;
 }
 
+// FindFirst for classes without ASCII members (`mayLead` accepts no byte below
+// 0x80): runs of ASCII are passed over eight bytes at a time.
+template <typename MayLead, typename IsMember>
+std::size_t FindFirstNonAscii(std::string_view s, MayLead mayLead, IsMember isMember) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (b[i] < 0x80 && n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, b + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (mayLead(b[i])) {
+      if (n - i < SequenceLength(b[i])) break;
+      std::size_t next = i;
+      if (isMember(Utf8::Next(s, next))) return i;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
 // Writes `name` without the characters for which `isMember` holds to `out`,
 // given the offset of the first such character. The name must be valid.
 template <typename IsMember>
@@ -99,7 +127,21 @@ void DeleteFrom(std::string_view name, std::size_t first, IsMember isMember, std
 inline bool HasLineBreak(std::string_view s) {
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  // Eight bytes at a time while none is below 0x0E, C2 or E2 (the first bytes
+  // of every line break). Borrows make the test flag too much, never too
+  // little.
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, b + i, 8);
+    const std::uint64_t c2 = word ^ (kOnes * 0xC2);
+    const std::uint64_t e2 = word ^ (kOnes * 0xE2);
+    const std::uint64_t below = (word - kOnes * 0x0E) & ~word;
+    if (((below | ((c2 - kOnes) & ~c2) | ((e2 - kOnes) & ~e2)) & kHighs) != 0) break;
+  }
+  for (; i < n; ++i) {
     if (b[i] >= 0x0A && b[i] <= 0x0D) return true;
     if (b[i] == 0xC2 && i + 1 < n && b[i + 1] == 0x85) return true;
     if (b[i] == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9)) {
