@@ -126,41 +126,21 @@ bool UnderscoreUnless(std::string_view name, Keep keep, std::string& out) {
   return true;
 }
 
-// Length in bytes of the blank that starts at s[i], or 0. The blank class as
-// UTF-8: bytes up to 0x20 and 0x7F; C2 80..A0 and C2 AD (U+0080..U+00A0,
-// U+00AD); E2 80 80..8D, E2 80 A8..A9 and E2 81 A0 (U+2000..U+200D, U+2028,
-// U+2029, U+2060); E3 80 80 (U+3000); EF BB BF (U+FEFF). Exact at the start
-// of a character of valid UTF-8, where these bytes only ever lead one; never
-// reads outside the text.
-std::size_t BlankLength(const unsigned char* s, std::size_t n, std::size_t i) {
-  const unsigned char c = s[i];
-  if (c <= 0x20 || c == 0x7F) return 1;
-  if (c < 0xC2) return 0;
-  const std::size_t left = n - i;
-  switch (c) {
-    case 0xC2:
-      return left >= 2 && (s[i + 1] <= 0xA0 || s[i + 1] == 0xAD) ? 2 : 0;
-    case 0xE2:
-      if (left < 3) return 0;
-      if (s[i + 1] == 0x80) return s[i + 2] <= 0x8D || s[i + 2] == 0xA8 || s[i + 2] == 0xA9 ? 3 : 0;
-      return s[i + 1] == 0x81 && s[i + 2] == 0xA0 ? 3 : 0;
-    case 0xE3:
-      return left >= 3 && s[i + 1] == 0x80 && s[i + 2] == 0x80 ? 3 : 0;
-    case 0xEF:
-      return left >= 3 && s[i + 1] == 0xBB && s[i + 2] == 0xBF ? 3 : 0;
-    default:
-      return 0;
-  }
-}
+// The blank class shared with the removal rules.
+constexpr auto IsBlank = [](char32_t cp) {
+  return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || (cp >= 0x2000 && cp <= 0x200D) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x2060 || cp == 0x3000 || cp == 0xFEFF;
+};
 
-// Offset of the first blank at or after `from`, or npos. On valid UTF-8 the
-// bytes that BlankLength accepts never stand inside a character.
+// Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
+// bytes only ever lead a character, so decoding there finds every blank.
+constexpr auto MayLeadBlank = [](unsigned char b) {
+  return b <= 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xE3 || b == 0xEF;
+};
+
 std::size_t FindBlank(std::string_view name, std::size_t from) {
-  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-  for (std::size_t i = from; i < name.size(); ++i) {
-    if (BlankLength(s, name.size(), i) != 0) return i;
-  }
-  return std::string_view::npos;
+  const std::size_t found = Internal::FindFirst(name.substr(from), MayLeadBlank, IsBlank);
+  return found == std::string_view::npos ? found : from + found;
 }
 
 }  // namespace
@@ -222,16 +202,15 @@ bool Replace_PUA(std::string_view name, std::string& out) {
 bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
   std::size_t run = FindBlank(name, 0);
   if (run == std::string_view::npos) return false;
-  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
   out.clear();
   out.reserve(name.size());
   std::size_t kept = 0;  // start of the text not yet written
   while (run != std::string_view::npos) {
     std::size_t end = run;
     while (end < name.size()) {
-      const std::size_t length = BlankLength(s, name.size(), end);
-      if (length == 0) break;
-      end += length;
+      std::size_t next = end;
+      if (!IsBlank(Utf8::Next(name, next))) break;
+      end = next;
     }
     out.append(name.substr(kept, run - kept)).push_back('_');
     kept = end;
