@@ -24,10 +24,6 @@ std::string Public(std::string_view name, MayChange mayChange, Apply apply) {
   return std::string(name);
 }
 
-inline bool AlwaysMayChange(std::string_view) {
-  return true;
-}
-
 // Length of the UTF-8 sequence that a lead byte starts (1 for any other byte).
 inline std::size_t SequenceLength(unsigned char lead) {
   return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
