@@ -134,13 +134,40 @@ constexpr auto IsBlank = [](char32_t cp) {
 
 // Blanks are ASCII bytes or start with C2, E2, E3 or EF; in valid UTF-8 those
 // bytes only ever lead a character, so decoding there finds every blank.
-constexpr auto MayLeadBlank = [](unsigned char b) {
-  return b <= 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xE3 || b == 0xEF;
-};
+constexpr std::array<bool, 256> kMayLeadBlank = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b <= 0x20; ++b) table[b] = true;
+  for (int b : {0x7F, 0xC2, 0xE2, 0xE3, 0xEF}) table[b] = true;
+  return table;
+}();
+
+constexpr auto MayLeadBlank = [](unsigned char b) { return kMayLeadBlank[b]; };
 
 std::size_t FindBlank(std::string_view name, std::size_t from) {
   const std::size_t found = Internal::FindFirst(name.substr(from), MayLeadBlank, IsBlank);
   return found == std::string_view::npos ? found : from + found;
+}
+
+// The pattern "[blank class]+" replaces each longest run of blanks by one "_":
+// its leftmost match starts at the first blank and the greedy `+` takes every
+// blank that follows. It has no anchors, so line breaks change nothing.
+// `run` is the offset of the first blank of the valid name.
+void ReplaceBlankRuns(std::string_view name, std::size_t run, std::string& out) {
+  out.clear();
+  out.reserve(name.size());
+  std::size_t kept = 0;  // start of the text not yet written
+  while (run != std::string_view::npos) {
+    std::size_t end = run;
+    while (end < name.size()) {
+      std::size_t next = end;
+      if (!IsBlank(Utf8::Next(name, next))) break;
+      end = next;
+    }
+    out.append(name.substr(kept, run - kept)).push_back('_');
+    kept = end;
+    run = FindBlank(name, end);
+  }
+  out.append(name.substr(kept));
 }
 
 }  // namespace
@@ -196,27 +223,10 @@ bool Replace_PUA(std::string_view name, std::string& out) {
   return MayHoldPrivateUse(name) && privateUse.ReplaceAllValid(name, "_", out);
 }
 
-// The pattern "[blank class]+" replaces each longest run of blanks by one "_":
-// its leftmost match starts at the first blank and the greedy `+` takes every
-// blank that follows. It has no anchors, so line breaks change nothing.
 bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
-  std::size_t run = FindBlank(name, 0);
-  if (run == std::string_view::npos) return false;
-  out.clear();
-  out.reserve(name.size());
-  std::size_t kept = 0;  // start of the text not yet written
-  while (run != std::string_view::npos) {
-    std::size_t end = run;
-    while (end < name.size()) {
-      std::size_t next = end;
-      if (!IsBlank(Utf8::Next(name, next))) break;
-      end = next;
-    }
-    out.append(name.substr(kept, run - kept)).push_back('_');
-    kept = end;
-    run = FindBlank(name, end);
-  }
-  out.append(name.substr(kept));
+  const std::size_t first = FindBlank(name, 0);
+  if (first == std::string_view::npos) return false;
+  ReplaceBlankRuns(name, first, out);
   return true;
 }
 
@@ -273,9 +283,12 @@ std::string Replace_PUA(std::string_view name) {
 }
 
 std::string Replace_SpacesWithUnderscores(std::string_view name) {
-  return Internal::Public(
-      name, [](std::string_view s) { return FindBlank(s, 0) != std::string_view::npos; },
-      Detail::Replace_SpacesWithUnderscores);
+  // The first blank is looked for once, before the validity check.
+  const std::size_t first = FindBlank(name, 0);
+  if (first == std::string_view::npos || !Utf8::IsValid(name)) return std::string(name);
+  std::string out;
+  ReplaceBlankRuns(name, first, out);
+  return out;
 }
 
 std::string Replace_OutsideBMP(std::string_view name) {
