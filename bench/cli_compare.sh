@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quillane-cli beside detox and convmv on the same generated tree, in one run.
 #
-#   bash bench/cli_compare.sh            # uses build/cli/quillane-cli, builds it if missing
+#   bash bench/cli_compare.sh            # builds build/bench-cli/quillane-cli from this tree
 #   QUILLANE_CLI=/path/to/quillane-cli RUNS=10 bash bench/cli_compare.sh
 #
 # 1. Dry run over the flat 100,000-name tree: quillane-cli -r, detox -n -r and
@@ -30,8 +30,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cli="${QUILLANE_CLI:-$repo/build/cli/quillane-cli}"
-if [ ! -x "$cli" ]; then
+# Without QUILLANE_CLI, build (or bring up to date) a release-like binary of
+# the current tree, so that a stale binary is never measured.
+cli="${QUILLANE_CLI:-}"
+if [ -z "$cli" ]; then
   cli_build="$repo/build/bench-cli"
   cmake -S "$repo" -B "$cli_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLANE_GUI=OFF -DQUILLANE_TESTS=OFF -DQUILLANE_BENCH=OFF >/dev/null
