@@ -18,17 +18,6 @@ namespace {
 // off this machine.
 constexpr char kLoopbackBase[] = "https://127.0.0.1:9";
 
-QApplication* ChangeLogTestApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  // Left alive on purpose: other test files share it until the process ends.
-  return new QApplication(argc, argv);
-}
-
 template <typename Pred>
 bool WaitFor(Pred pred, int ms) {
   QElapsedTimer timer;
@@ -104,7 +93,6 @@ class ChangeLogWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     qputenv(ChangeLogWindow::kBaseEnvironmentVariable, kLoopbackBase);
-    ChangeLogTestApp();
   }
   void TearDown() override { CloseChangeLog(); }
 };

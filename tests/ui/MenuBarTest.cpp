@@ -13,17 +13,6 @@
 
 namespace {
 
-QApplication* MenuTestApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  // Left alive on purpose: other test files share it until the process ends.
-  return new QApplication(argc, argv);
-}
-
 void ProcessEvents() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -65,7 +54,6 @@ TEST(CocoaMenuResolver, FirstResponderInChainIsTarget) {
 }
 
 TEST(CocoaMenuResolver, EnablingFollowsTargetAndValidation) {
-  MenuTestApp();  // QAction needs a QGuiApplication
   FakeResponder declines({QStringLiteral("selectAll:")}, /*valid=*/false);
   FakeResponder accepts({QStringLiteral("undo:"), QStringLiteral("selectAll:")});
   CocoaMenu::CocoaMenuItemSelectAll selectAll;
@@ -80,7 +68,6 @@ TEST(CocoaMenuResolver, EnablingFollowsTargetAndValidation) {
 }
 
 TEST(CocoaMenuResolver, RedoNeedsUndoManagerThatCanRedo) {
-  MenuTestApp();  // QAction needs a QGuiApplication
   FakeResponder target({QStringLiteral("redo:")});
   CocoaMenu::CocoaMenuItemRedo redo;
   const std::vector<QObject*> chain = {&target};
@@ -92,7 +79,6 @@ TEST(CocoaMenuResolver, RedoNeedsUndoManagerThatCanRedo) {
 }
 
 TEST(CocoaMenuResolver, ItemsSendTheirSelectorAndTag) {
-  MenuTestApp();  // QAction needs a QGuiApplication
   struct Row {
     std::unique_ptr<CocoaMenu::CocoaMenuItem> item;
     const char* selector;
@@ -156,7 +142,6 @@ class FakeApp : public MenuHandler {
 class MenuBarTest : public ::testing::Test {
  protected:
   // The windows below are members, so the application must exist first.
-  static void SetUpTestSuite() { MenuTestApp(); }
   void SetUp() override {
     // The application object may have registered itself; it gets it back.
     previousHandler = MainMenuBar::ApplicationHandler();
@@ -447,7 +432,6 @@ TEST(MainMenuBarTexts, AboutItemAndPanel) {
 }
 
 TEST(MainMenuBarTexts, BuiltInTheActiveLanguage) {
-  MenuTestApp();
   const std::string before = L10n::ActiveLanguage();
   L10n::SetActiveLanguage("ja");
   MainMenuBar japanese;

@@ -10,17 +10,6 @@
 
 namespace {
 
-QApplication* WindowExTestApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  // Left alive on purpose: other test files share it until the process ends.
-  return new QApplication(argc, argv);
-}
-
 using WindowEx::Rect;
 using WindowEx::Size;
 
@@ -118,7 +107,6 @@ TEST(WindowExScreen, PicksScreenWithLargestPartOrFirst) {
 }
 
 TEST(WindowExWidget, PullsWindowOntoItsScreen) {
-  WindowExTestApp();
   QWidget window;
   window.setMinimumSize(64, 64);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -135,7 +123,6 @@ TEST(WindowExWidget, PullsWindowOntoItsScreen) {
 }
 
 TEST(WindowExWidget, WindowOnNoScreenGoesToFirstScreen) {
-  WindowExTestApp();
   QWidget window;
   window.setGeometry(50000, 50000, 200, 100);
   EXPECT_EQ(WindowEx::GetWindowScreen(&window), QGuiApplication::screens().first());
@@ -145,14 +132,12 @@ TEST(WindowExWidget, WindowOnNoScreenGoesToFirstScreen) {
 }
 
 TEST(WindowExWidget, SetWindowBoundsSetsTheWholeFrame) {
-  WindowExTestApp();
   QWidget window;
   WindowEx::SetWindowBounds(&window, 30, 40, 320, 240);
   EXPECT_EQ(WindowEx::WindowFrame(&window), (Rect{30, 40, 320, 240}));
 }
 
 TEST(WindowExWidget, FullHeightKeepsContentAtTheTop) {
-  WindowExTestApp();
   auto build = [](QMainWindow& w) {
     w.addToolBar(new QToolBar(&w));  // empty, as the main window's is
     w.setCentralWidget(new QLabel(QStringLiteral("content")));
