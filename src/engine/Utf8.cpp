@@ -97,12 +97,4 @@ std::size_t ByteOffsetOfChar(std::string_view text, std::int64_t chars) {
   return pos;
 }
 
-std::size_t CountChars(std::string_view text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 }  // namespace Utf8

@@ -61,7 +61,4 @@ std::string Encode(char32_t cp);
 // Byte offset of the first `chars` code points of a valid text (clamped to its size).
 std::size_t ByteOffsetOfChar(std::string_view text, std::int64_t chars);
 
-// Number of code points of a valid text.
-std::size_t CountChars(std::string_view text);
-
 }  // namespace Utf8

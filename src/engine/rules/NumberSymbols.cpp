@@ -188,20 +188,11 @@ bool Replace_RoundNumbers(std::string_view name, std::string& out) {
   if (!Internal::MayHoldRoundNumbers(name)) return false;
   // Neither run maps onto a character of the other, so one pass equals
   // converting the negative run first and the white run after it.
-  out.clear();
-  out.reserve(name.size());
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    const std::size_t start = pos;
-    const char32_t cp = Utf8::Next(name, pos);
-    if (cp >= 0x278A && cp <= 0x2793) {
-      Utf8::Append(out, cp - 0x278A + 0x2776);
-    } else if (cp >= 0x2780 && cp <= 0x2789) {
-      Utf8::Append(out, cp - 0x2780 + 0x2460);
-    } else {
-      out.append(name.substr(start, pos - start));
-    }
-  }
+  Internal::MapChars(name, out, [](char32_t cp) -> char32_t {
+    if (cp >= 0x278A && cp <= 0x2793) return cp - 0x278A + 0x2776;
+    if (cp >= 0x2780 && cp <= 0x2789) return cp - 0x2780 + 0x2460;
+    return 0;
+  });
   return true;
 }
 

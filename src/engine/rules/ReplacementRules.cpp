@@ -176,19 +176,7 @@ namespace Detail {
 
 bool Replace_CP932(std::string_view name, std::string& out) {
   if (!MayHoldCp932(name)) return false;
-  out.clear();
-  out.reserve(name.size());
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    const std::size_t start = pos;
-    const char32_t cp = Utf8::Next(name, pos);
-    const char32_t to = Cp932Target(cp);
-    if (to != 0) {
-      Utf8::Append(out, to);
-    } else {
-      out.append(name.substr(start, pos - start));
-    }
-  }
+  Internal::MapChars(name, out, Cp932Target);
   return true;
 }
 

@@ -24,6 +24,24 @@ std::string Public(std::string_view name, MayChange mayChange, Apply apply) {
   return std::string(name);
 }
 
+// Writes `name` into `out` with every character that `map` sends to a code
+// point replaced by it; characters it answers 0 for are copied as they are.
+template <typename Map>
+void MapChars(std::string_view name, std::string& out, Map map) {
+  out.clear();
+  out.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    const char32_t to = map(Utf8::Next(name, pos));
+    if (to != 0) {
+      Utf8::Append(out, to);
+    } else {
+      out.append(name.substr(start, pos - start));
+    }
+  }
+}
+
 // Length of the UTF-8 sequence that a lead byte starts (1 for any other byte).
 inline std::size_t SequenceLength(unsigned char lead) {
   return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
