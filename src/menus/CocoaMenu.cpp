@@ -15,6 +15,29 @@ bool IsEditSelector(const QString& s) {
          s == u"paste:" || s == u"delete:";
 }
 
+// The edit commands every text widget performs the same way; only deleting
+// the selection differs between them.
+template <typename Edit, typename DeleteSelection>
+bool PerformEditCommand(Edit* edit, const QString& s, DeleteSelection deleteSelection) {
+  if (s == u"undo:")
+    edit->undo();
+  else if (s == u"redo:")
+    edit->redo();
+  else if (s == u"cut:")
+    edit->cut();
+  else if (s == u"copy:")
+    edit->copy();
+  else if (s == u"paste:")
+    edit->paste();
+  else if (s == u"delete:")
+    deleteSelection();
+  else if (s == u"selectAll:")
+    edit->selectAll();
+  else
+    return false;
+  return true;
+}
+
 // Single-line text fields keep their own undo history.
 class LineEditResponder : public Responder {
  public:
@@ -33,23 +56,7 @@ class LineEditResponder : public Responder {
   bool HasUndoManager() const override { return true; }
   bool CanRedo() const override { return edit_->isRedoAvailable(); }
   bool Perform(const QString& s, int) override {
-    if (s == u"undo:")
-      edit_->undo();
-    else if (s == u"redo:")
-      edit_->redo();
-    else if (s == u"cut:")
-      edit_->cut();
-    else if (s == u"copy:")
-      edit_->copy();
-    else if (s == u"paste:")
-      edit_->paste();
-    else if (s == u"delete:")
-      edit_->del();
-    else if (s == u"selectAll:")
-      edit_->selectAll();
-    else
-      return false;
-    return true;
+    return PerformEditCommand(edit_, s, [this] { edit_->del(); });
   }
 
  private:
@@ -75,23 +82,7 @@ class TextEditResponder : public Responder {
   bool HasUndoManager() const override { return edit_->isUndoRedoEnabled(); }
   bool CanRedo() const override { return edit_->document()->isRedoAvailable(); }
   bool Perform(const QString& s, int) override {
-    if (s == u"undo:")
-      edit_->undo();
-    else if (s == u"redo:")
-      edit_->redo();
-    else if (s == u"cut:")
-      edit_->cut();
-    else if (s == u"copy:")
-      edit_->copy();
-    else if (s == u"paste:")
-      edit_->paste();
-    else if (s == u"delete:")
-      edit_->textCursor().removeSelectedText();
-    else if (s == u"selectAll:")
-      edit_->selectAll();
-    else
-      return false;
-    return true;
+    return PerformEditCommand(edit_, s, [this] { edit_->textCursor().removeSelectedText(); });
   }
 
  private:
