@@ -230,6 +230,9 @@ int RunPaths(const CliOptions::Options& o) {
   std::vector<std::size_t> targetIndex;
   std::vector<RenameExecution::EntryOutcome> outcomes(o.apply ? kBlock : 0);
   const RenameExecution::EntryOutcome none;
+  // A single recursive walk renames a folder's contents before the folder,
+  // so only several PATH arguments can name items inside a renamed folder.
+  const bool overlapping = o.paths.size() > 1;
   if (o.apply) DeferStopSignals();
   for (std::size_t begin = 0; begin < items.size() && gStopSignal == 0; begin += kBlock) {
     const std::size_t end = std::min(items.size(), begin + kBlock);
@@ -240,13 +243,17 @@ int RunPaths(const CliOptions::Options& o) {
       for (std::size_t i = begin; i < end; ++i) {
         const Simulated& r = scan.Result(items[i]);
         if (r.proposal.empty()) continue;
-        targets.push_back(
-            TargetEntry{scan.Path(items[i]), std::string(scan.Name(items[i])), r.proposal, true});
+        targets.push_back(TargetEntry{scan.Path(items[i]), std::string(scan.Name(items[i])),
+                                      r.proposal, true, scan.Folder(items[i])});
         targetIndex.push_back(i - begin);
       }
       const auto done = RenameExecution::Run(targets, FileSys::Real());
       for (std::size_t t = 0; t < done.size() && t < targetIndex.size(); ++t) {
         outcomes[targetIndex[t]] = done[t];
+        // Overlapping PATH arguments: entries inside a renamed folder follow it.
+        if (overlapping && done[t].outcome == RenameExecution::Outcome::Renamed) {
+          scan.Moved(scan.Path(items[begin + targetIndex[t]]), targets[t].path);
+        }
       }
       bar.Poll("renaming", end, items.size());
     }

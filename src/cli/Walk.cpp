@@ -119,12 +119,16 @@ void Scan::Contents(const std::string& dir) {
   }
   prefixes_.push_back(dir.back() == '/' ? dir : dir + '/');
   const auto prefix = static_cast<std::uint32_t>(prefixes_.size() - 1);
+  struct stat dirStat;
+  const bool statted = ::fstat(fd, &dirStat) == 0;
+  prefixIds_.push_back(statted ? FileSys::FolderId{static_cast<std::uint64_t>(dirStat.st_dev),
+                                                   static_cast<std::uint64_t>(dirStat.st_ino)}
+                               : FileSys::FolderId{});
 
   std::vector<Child> children;
   // A folder's size in bytes bounds its number of names on the usual file
   // systems; reserving avoids copying a large list while it grows.
-  struct stat dirStat;
-  if (::fstat(fd, &dirStat) == 0 && dirStat.st_size > 0) {
+  if (statted && dirStat.st_size > 0) {
     children.reserve(
         std::min<std::size_t>(static_cast<std::size_t>(dirStat.st_size) / 16, 1 << 20));
   }
@@ -195,7 +199,16 @@ void Scan::Add(const std::string& argument, bool recursive) {
   }
   if (recursive && S_ISDIR(st.st_mode)) Contents(path);
   prefixes_.push_back(path.substr(0, nameOff));
+  prefixIds_.push_back(
+      FileSys::Real().Identify(nameOff == 0 ? std::string(".") : prefixes_.back()));
   items_.push_back(AddName(name, static_cast<std::uint32_t>(prefixes_.size() - 1)));
+}
+
+void Scan::Moved(const std::string& from, const std::string& to) {
+  const std::string inside = from + '/';
+  for (std::string& prefix : prefixes_) {
+    if (prefix.compare(0, inside.size(), inside) == 0) prefix.replace(0, from.size(), to);
+  }
 }
 
 }  // namespace CliWalk

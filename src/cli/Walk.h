@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Simulate.h"
+#include "engine/FileSystem.h"
 #include "engine/RuleCatalogue.h"
 
 namespace CliProgress {
@@ -75,6 +76,12 @@ class Scan {
   // The path is Prefix + Name: "" for a bare name, else a folder ending in "/".
   const std::string& Prefix(const Item& item) const { return prefixes_[item.prefix]; }
   std::string Path(const Item& item) const { return Prefix(item) + std::string(Name(item)); }
+  // The identity of the item's folder when it was read.
+  const FileSys::FolderId& Folder(const Item& item) const { return prefixIds_[item.prefix]; }
+
+  // After the item at `from` was renamed to `to`: entries still to come that
+  // lie inside it (when PATH arguments overlap) follow it.
+  void Moved(const std::string& from, const std::string& to);
 
  private:
   struct Child;
@@ -90,6 +97,7 @@ class Scan {
   std::vector<std::unique_ptr<Batch>> batches_;
   Batch* open_ = nullptr;
   std::vector<std::string> prefixes_;
+  std::vector<FileSys::FolderId> prefixIds_;
   std::vector<Item> items_;
   std::vector<Problem> problems_;
   std::unique_ptr<char[]> buffer_;

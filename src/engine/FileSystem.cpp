@@ -3,30 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <stdio.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <utility>
+
+#include "engine/Utf8.h"
 
 namespace FileSys {
 namespace {
-
-#ifndef EXFAT_SUPER_MAGIC
-#define EXFAT_SUPER_MAGIC 0x2011BAB0
-#endif
-#ifndef NTFS3_SUPER_MAGIC
-#define NTFS3_SUPER_MAGIC 0x7366746e
-#endif
-#ifndef FS_CASEFOLD_FL
-#define FS_CASEFOLD_FL 0x40000000
-#endif
 
 // "" is the parent of a path such as "/name".
 const char* DirPath(const std::string& dir) {
@@ -47,10 +36,126 @@ Error FromErrno(int error) {
     case EPERM:
     case EROFS:
       return Error::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return Error::NoSpace;
     default:
       return Error::Other;
   }
 }
+
+FolderId IdOf(const struct stat& st) {
+  return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Errors of link() that mean "this volume does not do hard links here".
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == EXDEV ||
+         error == ENOSYS || error == EINVAL;
+}
+
+class RealFolder final : public Folder {
+ public:
+  RealFolder(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~RealFolder() override {
+    if (owned_) ::close(fd_);
+  }
+
+  bool Exists(const std::string& name) override {
+    struct stat st;
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  std::optional<std::vector<std::string>> Names() override {
+    // The handle may be an O_PATH one, which cannot be read: open the folder
+    // itself through it.
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name(e->d_name);
+      if (name == "." || name == "..") continue;
+      names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  Error RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return Error::None;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) return FromErrno(error);
+    return RenameWithoutFlag(from, to);
+  }
+
+ private:
+  // For volumes that refuse RENAME_NOREPLACE (many FUSE file systems, some
+  // NFS servers). A file is linked under the new name, which fails atomically
+  // when the name is taken, then unlinked under the old one.
+  Error RenameWithoutFlag(const std::string& from, const std::string& to) {
+    struct stat source;
+    if (::fstatat(fd_, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno);
+    if (!S_ISDIR(source.st_mode)) {
+      if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
+        if (::unlinkat(fd_, from.c_str(), 0) == 0) return Error::None;
+        const int error = errno;
+        ::unlinkat(fd_, to.c_str(), 0);  // back to one name
+        return FromErrno(error);
+      }
+      if (!LinksRefused(errno)) return FromErrno(errno);
+    }
+    return RenameOverPlaceholder(from, to, source);
+  }
+
+  // No atomic way is left: reserve the new name with an item of our own
+  // (creating it fails when the name is taken) and rename over that
+  // placeholder. Another program could only be hurt by deleting our
+  // placeholder and putting its own item there in the moment between.
+  Error RenameOverPlaceholder(const std::string& from, const std::string& to,
+                              const struct stat& source) {
+    const bool folder = S_ISDIR(source.st_mode);
+    struct stat placeholder;
+    if (folder) {
+      if (::mkdirat(fd_, to.c_str(), 0700) != 0) return FromErrno(errno);
+    } else {
+      const int fd =
+          ::openat(fd_, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) return FromErrno(errno);
+      ::close(fd);
+    }
+    if (::fstatat(fd_, to.c_str(), &placeholder, AT_SYMLINK_NOFOLLOW) != 0) return Error::Other;
+    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
+      const int error = errno;
+      RemoveIfSame(to, placeholder, folder);
+      return FromErrno(error);
+    }
+    // The new name must now hold the item itself; anything else means the
+    // name was taken by someone else in between: never call that a success.
+    struct stat after;
+    if (::fstatat(fd_, to.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+        after.st_ino != source.st_ino || after.st_dev != source.st_dev) {
+      return Error::Exists;
+    }
+    return Error::None;
+  }
+
+  void RemoveIfSame(const std::string& name, const struct stat& expected, bool folder) {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (st.st_ino != expected.st_ino || st.st_dev != expected.st_dev) return;
+    ::unlinkat(fd_, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+
+  int fd_;
+  bool owned_;
+};
 
 class RealFileSystem final : public FileSystem {
  public:
@@ -59,92 +164,43 @@ class RealFileSystem final : public FileSystem {
     return ::lstat(path.c_str(), &st) == 0;
   }
 
-  std::optional<std::string> FindChild(const std::string& dir, const std::string& name) override {
+  FolderId Identify(const std::string& dir) override {
     struct stat st;
-    if (::lstat(Join(dir, name).c_str(), &st) != 0) return std::nullopt;
-    if (!MayIgnoreCase(dir, st.st_dev)) return name;
-    return StoredName(dir, name, st.st_ino);
+    if (::stat(DirPath(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return IdOf(st);
   }
 
-  Error RenameNoReplace(const std::string& dir, const std::string& from,
-                        const std::string& to) override {
-    const std::string source = Join(dir, from);
-    const std::string target = Join(dir, to);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-      return Error::None;
+  std::unique_ptr<Folder> OpenFolder(const std::string& dir, const FolderId& expected,
+                                     Error& error) override {
+    // Links on the way are followed (a folder reached through a linked
+    // /home is still the folder that was read); the identity check below is
+    // what refuses a folder swapped for a link to another place.
+    const int fd = ::open(DirPath(dir), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      error = FromErrno(errno);
+      return nullptr;
     }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) return FromErrno(error);
-    // The file system does not know the flag: check, then rename. This leaves
-    // a short window in which an item created by another program is replaced;
-    // nothing better exists there.
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) return Error::Exists;
-    if (::rename(source.c_str(), target.c_str()) == 0) return Error::None;
-    return FromErrno(errno);
-  }
-
- private:
-  // Whether names in `dir` (on device `dev`) may be matched ignoring letter
-  // case: a whole file system of that kind, or a casefolded ext4/f2fs folder.
-  // Remembered per folder, since a folder's casefold flag cannot change while
-  // it holds items.
-  bool MayIgnoreCase(const std::string& dir, dev_t dev) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto key = std::make_pair(static_cast<unsigned long long>(dev), dir);
-    auto it = ignoresCase_.find(key);
-    if (it != ignoresCase_.end()) return it->second;
-    bool result = false;
-    struct statfs fs;
-    if (::statfs(DirPath(dir), &fs) == 0) {
-      switch (static_cast<unsigned long>(fs.f_type)) {
-        case MSDOS_SUPER_MAGIC:
-        case EXFAT_SUPER_MAGIC:
-        case NTFS3_SUPER_MAGIC:
-        case 0xFF534D42:  // cifs
-        case 0xFE534D42:  // smb2
-        case 0x4244:      // hfs / hfsplus
-        case 0x482b:      // hfsplus
-          result = true;
-          break;
-        default: {
-          const int fd = ::open(DirPath(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          if (fd >= 0) {
-            int flags = 0;
-            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) {
-              result = true;
-            }
-            ::close(fd);
-          }
-        }
-      }
+    if (::fstat(fd, &st) != 0) {
+      error = FromErrno(errno);
+      ::close(fd);
+      return nullptr;
     }
-    if (ignoresCase_.size() > 256) ignoresCase_.clear();
-    ignoresCase_.emplace(std::move(key), result);
-    return result;
-  }
-
-  // The name under which `dir` holds inode `ino`, preferring `name` itself
-  // (hard links give one inode several names).
-  static std::string StoredName(const std::string& dir, const std::string& name, ino_t ino) {
-    DIR* d = ::opendir(DirPath(dir));
-    if (d == nullptr) return name;
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-      if (e->d_ino != ino) continue;
-      if (name == e->d_name) {
-        found = name;
-        break;
-      }
-      if (found.empty()) found = e->d_name;
+    if (expected.Known() && !(IdOf(st) == expected)) {
+      error = Error::FolderReplaced;
+      ::close(fd);
+      return nullptr;
     }
-    ::closedir(d);
-    return found.empty() ? name : found;
+    error = Error::None;
+    return std::make_unique<RealFolder>(fd, true);
   }
-
-  std::mutex mutex_;
-  std::map<std::pair<unsigned long long, std::string>, bool> ignoresCase_;
 };
+
+const icu::Normalizer2* Nfd() {
+  UErrorCode status = U_ZERO_ERROR;
+  static const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  return nfd;
+}
 
 }  // namespace
 
@@ -160,6 +216,10 @@ const char* Describe(Error error) {
       return "name too long";
     case Error::PermissionDenied:
       return "permission denied";
+    case Error::NoSpace:
+      return "no space left on the volume";
+    case Error::FolderReplaced:
+      return "folder was replaced";
     case Error::Other:
       break;
   }
@@ -169,6 +229,83 @@ const char* Describe(Error error) {
 FileSystem& Real() {
   static RealFileSystem fs;
   return fs;
+}
+
+std::unique_ptr<Folder> AdoptFolder(int fd) {
+  return std::make_unique<RealFolder>(fd, false);
+}
+
+std::string FoldKey(std::string_view name) {
+  bool ascii = true;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    std::string key(name);
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+  }
+  if (!Utf8::IsValid(name) || Nfd() == nullptr) return std::string(name);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString folded = Nfd()->normalize(text, status).foldCase();
+  const icu::UnicodeString key = Nfd()->normalize(folded, status);
+  if (U_FAILURE(status)) return std::string(name);
+  std::string out;
+  key.toUTF8String(out);
+  return out;
+}
+
+Listing::Listing(std::vector<std::string> names) {
+  exact_.reserve(names.size());
+  for (std::string& name : names) ++exact_[std::move(name)];
+}
+
+void Listing::Keys() const {
+  if (keyed_) return;
+  byKey_.reserve(exact_.size());
+  for (const auto& [name, count] : exact_) byKey_.emplace(FoldKey(name), name);
+  keyed_ = true;
+}
+
+bool Listing::Has(const std::string& name) const {
+  return exact_.count(name) != 0;
+}
+
+std::vector<std::string> Listing::Matching(const std::string& name) const {
+  Keys();
+  std::vector<std::string> out;
+  auto range = byKey_.equal_range(FoldKey(name));
+  for (auto k = range.first; k != range.second; ++k) out.push_back(k->second);
+  return out;
+}
+
+std::optional<std::string> Listing::Stored(const std::string& name) const {
+  if (Has(name)) return name;
+  const std::vector<std::string> matches = Matching(name);
+  if (matches.size() == 1) return matches.front();
+  return std::nullopt;
+}
+
+void Listing::Renamed(const std::string& from, const std::string& to) {
+  auto it = exact_.find(from);
+  if (it != exact_.end() && --it->second == 0) exact_.erase(it);
+  ++exact_[to];
+  if (!keyed_) return;
+  auto range = byKey_.equal_range(FoldKey(from));
+  for (auto k = range.first; k != range.second; ++k) {
+    if (k->second == from) {
+      byKey_.erase(k);
+      break;
+    }
+  }
+  byKey_.emplace(FoldKey(to), to);
 }
 
 std::string ParentOf(const std::string& path) {

@@ -1,24 +1,61 @@
 // The few file-system operations renaming needs, behind an interface so that
 // tests can add volumes that behave unlike this machine's (ignoring letter
 // case and Unicode normalization, refusing renames).
+//
+// Renames happen inside a folder held open (a handle), never through a full
+// path looked up again at rename time: a folder swapped for a link between
+// reading it and renaming in it cannot redirect a rename elsewhere.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace FileSys {
 
 enum class Error {
   None,
-  Exists,            // an item with the target name is there
-  NotFound,          // the item (or its folder) vanished
+  Exists,    // an item with the target name is there
+  NotFound,  // the item (or its folder) vanished
   NameTooLong,
   PermissionDenied,  // includes a read-only volume
+  NoSpace,           // the volume (or the user's quota) is full
+  FolderReplaced,    // the folder is no longer the one that was read
   Other,
 };
 
 // Short English reason ("exists", "vanished", "permission denied", ...).
 const char* Describe(Error error);
+
+// Which folder a path named when it was read: device and inode. Both zero
+// means unknown (nothing is checked).
+struct FolderId {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  bool Known() const { return dev != 0 || ino != 0; }
+  bool operator==(const FolderId&) const = default;
+};
+
+// A folder held open. Every name is a single path component.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // Whether a lookup of `name` finds an item (links are not followed; on a
+  // volume that ignores case it may find an item spelled otherwise).
+  virtual bool Exists(const std::string& name) = 0;
+
+  // Every name the folder holds, as stored; nullopt when it cannot be read.
+  virtual std::optional<std::vector<std::string>> Names() = 0;
+
+  // Renames `from` to `to` in this folder, never replacing an existing item,
+  // also not one that appears between a check and the rename.
+  virtual Error RenameNoReplace(const std::string& from, const std::string& to) = 0;
+};
 
 class FileSystem {
  public:
@@ -27,19 +64,52 @@ class FileSystem {
   // Whether an item is at `path` (links are not followed).
   virtual bool Exists(const std::string& path) = 0;
 
-  // The name under which folder `dir` holds the item that a lookup of `name`
-  // finds (on a volume that ignores case or normalization it may differ from
-  // `name`), or nullopt when there is none.
-  virtual std::optional<std::string> FindChild(const std::string& dir, const std::string& name) = 0;
+  // The identity of the folder `dir` names now; unknown when it cannot be
+  // reached.
+  virtual FolderId Identify(const std::string& dir) = 0;
 
-  // Renames dir/from to dir/to in place, never replacing an existing item,
-  // also not one that appears between a check and the rename.
-  virtual Error RenameNoReplace(const std::string& dir, const std::string& from,
-                                const std::string& to) = 0;
+  // Opens the folder `dir` for renaming inside it. When `expected` is known
+  // and `dir` no longer names that folder, nothing is opened and `error` is
+  // FolderReplaced. nullptr with `error` set on failure.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& dir, const FolderId& expected,
+                                             Error& error) = 0;
 };
 
-// This machine's file system (POSIX, renameat2 with RENAME_NOREPLACE).
+// This machine's file system (POSIX: renameat2 with RENAME_NOREPLACE relative
+// to folder handles; link + unlink where a volume refuses the flag).
 FileSystem& Real();
+
+// A real folder from a handle the caller keeps open (and closes after the
+// returned object is gone).
+std::unique_ptr<Folder> AdoptFolder(int fd);
+
+// The key under which volumes that ignore letter case and Unicode
+// normalization (APFS, HFS+, exFAT, SMB shares, casefolded folders) match
+// names: case folding of the decomposed form. Bytes that are not UTF-8 are
+// their own key.
+std::string FoldKey(std::string_view name);
+
+// One folder's names as read once, for lookups exact or by FoldKey.
+class Listing {
+ public:
+  explicit Listing(std::vector<std::string> names);
+  bool Has(const std::string& name) const;
+  // Stored names whose FoldKey equals that of `name` (`name` itself included
+  // when stored).
+  std::vector<std::string> Matching(const std::string& name) const;
+  // The stored spelling under which a volume that ignores case would find
+  // `name`: `name` itself when stored, else the one match, else nullopt.
+  std::optional<std::string> Stored(const std::string& name) const;
+  // Keeps the listing current after a rename made through it.
+  void Renamed(const std::string& from, const std::string& to);
+
+ private:
+  void Keys() const;
+  std::unordered_map<std::string, int> exact_;  // name -> count (1)
+  // key -> name, made on the first lookup that needs it.
+  mutable std::unordered_multimap<std::string, std::string> byKey_;
+  mutable bool keyed_ = false;
+};
 
 // Folder part and name part of a path ("/a/b/c" -> "/a/b", "c").
 std::string ParentOf(const std::string& path);

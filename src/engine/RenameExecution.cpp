@@ -1,5 +1,10 @@
 #include "engine/RenameExecution.h"
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
 #include "engine/UnicodeNormalization.h"
 
 namespace RenameExecution {
@@ -27,86 +32,190 @@ EntryOutcome Failed(Error error) {
   }
 }
 
-// The reference follows the item: folder bytes as they were, name as the file
-// system reports it.
+// The folder of the entries being renamed, kept open while consecutive
+// entries share it, with its listing read only when a name turns out taken.
+class OpenFolder {
+ public:
+  explicit OpenFolder(FileSys::FileSystem& fs) : fs_(fs) {}
+
+  FileSys::Folder* Get(const std::string& dir, const FileSys::FolderId& id, Error& error) {
+    if (folder_ && dir == dir_ && id == id_) {
+      error = Error::None;
+      return folder_.get();
+    }
+    listing_.reset();
+    folder_ = fs_.OpenFolder(dir, id, error);
+    dir_ = dir;
+    id_ = id;
+    return folder_.get();
+  }
+
+  // The folder's names, read once and kept current with the renames made
+  // here; `refresh` reads them again.
+  FileSys::Listing* Listing(bool refresh = false) {
+    if (!listing_ || refresh) {
+      std::optional<std::vector<std::string>> names = folder_->Names();
+      if (!names) return nullptr;
+      listing_.emplace(std::move(*names));
+    }
+    return &*listing_;
+  }
+
+  void Renamed(const std::string& from, const std::string& to) {
+    if (listing_) listing_->Renamed(from, to);
+  }
+
+ private:
+  FileSys::FileSystem& fs_;
+  std::string dir_;
+  FileSys::FolderId id_;
+  std::unique_ptr<FileSys::Folder> folder_;
+  std::optional<FileSys::Listing> listing_;
+};
+
+// After a folder is renamed, the entries inside it follow it to its new
+// path. Entries are found by their folder, so a run over one folder (the
+// usual case) costs nothing here.
+class Followers {
+ public:
+  explicit Followers(std::span<TargetEntry> entries) : entries_(entries) {
+    std::string_view first;
+    bool one = true;
+    for (const TargetEntry& entry : entries) {
+      const std::string_view dir = Dir(entry.path);
+      if (&entry == &entries.front()) {
+        first = dir;
+      } else if (dir != first) {
+        one = false;
+        break;
+      }
+    }
+    if (one) return;
+    active_ = true;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].path.empty()) byDir_[std::string(Dir(entries[i].path))].push_back(i);
+    }
+  }
+
+  bool Active() const { return active_; }
+
+  void Moved(const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> moved;
+    for (auto it = byDir_.lower_bound(from); it != byDir_.end();) {
+      const std::string& dir = it->first;
+      if (dir.compare(0, from.size(), from) != 0) break;
+      if (dir.size() != from.size() && dir[from.size()] != '/') {
+        ++it;  // "from-x" sorts between "from" and "from/x"
+        continue;
+      }
+      moved.emplace_back(to + dir.substr(from.size()), std::move(it->second));
+      it = byDir_.erase(it);
+    }
+    for (auto& [dir, indexes] : moved) {
+      for (const std::size_t i : indexes) {
+        TargetEntry& entry = entries_[i];
+        entry.path.replace(0, from.size(), to);
+      }
+      auto& slot = byDir_[dir];
+      slot.insert(slot.end(), indexes.begin(), indexes.end());
+    }
+  }
+
+ private:
+  static std::string_view Dir(const std::string& path) {
+    const auto pos = path.rfind('/');
+    return pos == std::string::npos ? std::string_view(".") : std::string_view(path).substr(0, pos);
+  }
+
+  std::span<TargetEntry> entries_;
+  bool active_ = false;
+  std::map<std::string, std::vector<std::size_t>> byDir_;
+};
+
+// The reference follows the item: folder bytes as they were, name as given.
 void Follow(TargetEntry& entry, const std::string& dir, const std::string& name) {
   entry.path = FileSys::Join(dir, name);
   entry.currentName = name;
 }
 
-// Renames `itemName` to `target` through "<uuid><target>", for a volume that
-// finds the item itself under the new name. Undoes the first step when the
-// second fails, so the item does not stay under the temporary name.
-EntryOutcome TwoStep(TargetEntry& entry, FileSys::FileSystem& fs, const std::string& dir,
-                     const std::string& itemName, const std::string& target,
+// Whether the taken name is the item itself, as a volume that ignores case
+// or normalization finds it: no item is spelled exactly as `target`, and the
+// only stored name that matches `target` is the item's own.
+std::optional<bool> TakenByItself(OpenFolder& open, FileSys::Folder& folder,
+                                  const std::string& from, const std::string& target) {
+  if (FileSys::FoldKey(from) != FileSys::FoldKey(target)) return false;
+  FileSys::Listing* listing = open.Listing();
+  if (listing != nullptr && !listing->Has(from)) {
+    if (!folder.Exists(from)) return std::nullopt;  // vanished
+    listing = open.Listing(true);                   // the listing is older than the item
+  }
+  if (listing == nullptr) return false;
+  if (listing->Has(target)) return false;
+  for (const std::string& name : listing->Matching(target)) {
+    if (name != from) return false;
+  }
+  return true;
+}
+
+// Renames `from` to `target` through "<uuid><target>". Undoes the first step
+// when the second fails, so the item does not stay under the temporary name.
+EntryOutcome TwoStep(TargetEntry& entry, OpenFolder& open, FileSys::Folder& folder,
+                     const std::string& dir, const std::string& from, const std::string& target,
                      const std::function<std::string()>& uuid) {
-  const std::string id = uuid ? uuid() : UnicodeNormalization::GetUUID();
-  const std::string temp = id + target;
-  const Error first = fs.RenameNoReplace(dir, itemName, temp);
+  const std::string temp = (uuid ? uuid() : UnicodeNormalization::GetUUID()) + target;
+  const Error first = folder.RenameNoReplace(from, temp);
   if (first != Error::None) {
     // Too long, refused, or (never in practice) the temporary name is taken:
     // nothing has moved.
     return first == Error::NotFound ? Failed(first) : EntryOutcome{Outcome::Refused, first};
   }
-  // The volume may store the name in its own form; work from what it reports.
-  const std::optional<std::string> stored = fs.FindChild(dir, temp);
-  if (!stored) return {Outcome::Vanished, Error::NotFound};  // moved away by someone else
-  std::string final = *stored;
-  const auto at = final.find(id);
-  if (id.empty() || at == std::string::npos) {
-    final = target;
-  } else {
-    final.erase(at, id.size());
+  open.Renamed(from, temp);
+  const Error second = folder.RenameNoReplace(temp, target);
+  if (second == Error::None) {
+    open.Renamed(temp, target);
+    return {Outcome::Renamed, Error::None};
   }
-  if (!IsSingleComponent(final)) final = target;
-  const Error second = fs.RenameNoReplace(dir, *stored, final);
-  if (second == Error::None) return {Outcome::Renamed, Error::None};
-  if (fs.RenameNoReplace(dir, *stored, itemName) != Error::None) {
+  if (folder.RenameNoReplace(temp, from) == Error::None) {
+    open.Renamed(temp, from);
+  } else {
     // Neither the new nor the old name can be taken: keep the reference on
     // the item where it is, so that it is not lost.
-    Follow(entry, dir, *stored);
+    Follow(entry, dir, temp);
   }
   return second == Error::NotFound ? Failed(second) : EntryOutcome{Outcome::Refused, second};
 }
 
-EntryOutcome RenameEntry(TargetEntry& entry, FileSys::FileSystem& fs,
+EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
                          const std::function<std::string()>& uuid) {
   if (entry.proposedName.empty()) return {Outcome::NoProposal, Error::None};
   if (entry.path.empty()) return {Outcome::NoReference, Error::None};
-  const std::string& target = entry.proposedName;  // cleared only after its last use
+  const std::string target = entry.proposedName;
   const std::string dir = FileSys::ParentOf(entry.path);
   const std::string from = FileSys::NameOf(entry.path);
   if (!IsSingleComponent(target) || !IsSingleComponent(from)) {
     return {Outcome::Refused, Error::Other};
   }
+  Error error = Error::None;
+  FileSys::Folder* folder = open.Get(dir, entry.folder, error);
+  if (folder == nullptr) return Failed(error);
 
   // RENAME_NOREPLACE does the existence checks atomically, so the direct
   // rename is tried first; only a taken name needs a closer look.
-  const Error direct = fs.RenameNoReplace(dir, from, target);
-  if (direct == Error::None) {
-    // The rename itself reported success, and volumes keep a name as it is
-    // given, so looking the item up again would only repeat what is known.
-    Follow(entry, dir, target);
-    entry.proposedName.clear();
-    return {Outcome::Renamed, Error::None};
-  }
+  const Error direct = folder->RenameNoReplace(from, target);
   if (direct == Error::Exists) {
-    const std::optional<std::string> itemName = fs.FindChild(dir, from);
-    if (!itemName) return {Outcome::Vanished, Error::NotFound};
-    const std::optional<std::string> other = fs.FindChild(dir, target);
-    // Another item holds the name (or it went away meanwhile): leave it.
-    if (!other || *other != *itemName) return {Outcome::Exists, Error::Exists};
-    const EntryOutcome twoStep = TwoStep(entry, fs, dir, *itemName, target, uuid);
+    const std::optional<bool> itself = TakenByItself(open, *folder, from, target);
+    if (!itself) return {Outcome::Vanished, Error::NotFound};
+    if (!*itself) return {Outcome::Exists, Error::Exists};
+    const EntryOutcome twoStep = TwoStep(entry, open, *folder, dir, from, target, uuid);
     if (twoStep.outcome != Outcome::Renamed) return twoStep;
-  } else {
+  } else if (direct != Error::None) {
     return Failed(direct);
+  } else {
+    open.Renamed(from, target);
   }
-
-  // After the two steps, the item is wherever the volume put it: find it under
-  // its new name and take the name the volume reports.
-  const std::optional<std::string> found = fs.FindChild(dir, target);
-  if (!found) return {Outcome::Vanished, Error::NotFound};
-  Follow(entry, dir, *found);
+  // Volumes keep a name as it is given, so the entry takes the new name
+  // without looking the item up again.
+  Follow(entry, dir, target);
   entry.proposedName.clear();
   return {Outcome::Renamed, Error::None};
 }
@@ -117,7 +226,16 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
                               const std::function<std::string()>& uuid) {
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(entries.size());
-  for (TargetEntry& entry : entries) outcomes.push_back(RenameEntry(entry, fs, uuid));
+  OpenFolder open(fs);
+  Followers followers(entries);
+  std::string before;
+  for (TargetEntry& entry : entries) {
+    if (followers.Active()) before = entry.path;
+    outcomes.push_back(RenameEntry(entry, open, uuid));
+    if (followers.Active() && outcomes.back().outcome == Outcome::Renamed) {
+      followers.Moved(before, entry.path);
+    }
+  }
   return outcomes;
 }
 

@@ -16,7 +16,8 @@ enum class Outcome {
   NoReference,  // the entry has no file reference
   Vanished,     // the item is gone
   Exists,       // another item holds the new name
-  Refused,      // the file system refused (see error)
+  Refused,      // the file system refused (see error; FolderReplaced when the
+                // entry's folder is no longer the one that was read)
   Renamed,
 };
 
@@ -25,7 +26,13 @@ struct EntryOutcome {
   FileSys::Error error = FileSys::Error::None;
 };
 
-// Renames every entry with a proposal. A renamed entry gets its new current
+// Renames every entry with a proposal, inside its folder opened as a handle
+// and checked against the entry's recorded folder identity. When the new name
+// is taken, the folder's listing decides whether the volume found the item
+// itself (a case- or normalization-only change on a volume that ignores
+// those): then the item is renamed in two steps through a temporary name;
+// otherwise the entry is skipped. After a folder is renamed, the entries
+// inside it follow it to its new path. A renamed entry gets its new current
 // name, path and an empty proposal; any other entry is left exactly as it was
 // (it keeps its proposal). A proposal that is not a single path component
 // ("/" or NUL inside, "." or "..") is refused (Refused, Error::Other) without

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/FileSystem.h"
+
 struct TargetEntry {
   // The file reference: the item's on-disk path bytes (parent folder + "/" +
   // name). Empty means the entry has no reference. Never rebuilt from a
@@ -13,4 +15,7 @@ struct TargetEntry {
   // "" means no rename.
   std::string proposedName;
   bool enabled = true;
+  // The folder that was read when the entry was made; renames happen only
+  // while the path still leads to it. Unknown: not checked.
+  FileSys::FolderId folder;
 };

@@ -270,11 +270,21 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
   PushButtonRun->setEnabled(false);
   std::vector<TargetEntry> entries;
   entries.reserve(paths.size());
+  // Each folder's identity is recorded now, so that a rename later happens
+  // only in the folder that was read (dropped items mostly share one).
+  FileSys::FileSystem& fs = FileSys::Real();
+  std::string lastDir;
+  FileSys::FolderId lastId;
   for (const std::string& path : paths) {
     if (path.empty()) continue;  // no file reference
     std::string name = FileSys::NameOf(path);
     if (name.empty() || name.front() == '.') continue;
-    entries.push_back(TargetEntry{path, std::move(name), std::string(), true});
+    std::string dir = FileSys::ParentOf(path);
+    if (entries.empty() || dir != lastDir) {
+      lastId = fs.Identify(dir);
+      lastDir = std::move(dir);
+    }
+    entries.push_back(TargetEntry{path, std::move(name), std::string(), true, lastId});
   }
   if (!entries.empty()) {
     targets_->Replace(std::move(entries));
@@ -289,16 +299,32 @@ void Window1::Reload() {
   if (targets_->rowCount() == 0) return;
   FileSys::FileSystem& fs = FileSys::Real();
   const int rows = targets_->rowCount();
+  // One folder open at a time, its listing read once: the name as the folder
+  // holds it now may be spelled otherwise on volumes that ignore case.
+  std::string dir;
+  FileSys::FolderId dirId;
+  std::unique_ptr<FileSys::Folder> folder;
+  std::optional<FileSys::Listing> listing;
   for (int row = 0; row < rows; ++row) {
-    const std::string& path = targets_->Entry(row).path;
-    if (path.empty() || !fs.Exists(path)) {
+    const TargetEntry& entry = targets_->Entry(row);
+    const std::string& path = entry.path;
+    if (!path.empty() && (!folder || FileSys::ParentOf(path) != dir || !(entry.folder == dirId))) {
+      dir = FileSys::ParentOf(path);
+      dirId = entry.folder;
+      FileSys::Error error;
+      folder = fs.OpenFolder(dir, dirId, error);
+      listing.reset();
+    }
+    const std::string name = FileSys::NameOf(path);
+    if (path.empty() || !folder || !folder->Exists(name)) {
       RedrawLists();
       return;  // stops here: later rows keep their names, no simulation
     }
-    const std::string name = FileSys::NameOf(path);
-    // The name as the folder holds it now (its spelling may differ on
-    // volumes that ignore case).
-    targets_->SetCurrentName(row, fs.FindChild(FileSys::ParentOf(path), name).value_or(name));
+    if (!listing) {
+      auto names = folder->Names();
+      listing.emplace(names ? std::move(*names) : std::vector<std::string>{});
+    }
+    targets_->SetCurrentName(row, listing->Stored(name).value_or(name));
   }
   RenameSimulation();
   RedrawLists();

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,18 +59,44 @@ class MemoryVolume final : public FileSys::FileSystem {
     return Lookup(FileSys::ParentOf(path), FileSys::NameOf(path)) != nullptr;
   }
 
-  std::optional<std::string> FindChild(const std::string& dir, const std::string& name) override {
+  FileSys::FolderId Identify(const std::string& dir) override {
+    return folders_.count(dir) ? FolderIdOf(dir) : FileSys::FolderId{};
+  }
+
+  std::unique_ptr<FileSys::Folder> OpenFolder(const std::string& dir,
+                                              const FileSys::FolderId& expected,
+                                              FileSys::Error& error) override {
+    if (folders_.count(dir) == 0) {
+      error = FileSys::Error::NotFound;
+      return nullptr;
+    }
+    if (expected.Known() && !(expected == FolderIdOf(dir))) {
+      error = FileSys::Error::FolderReplaced;
+      return nullptr;
+    }
+    error = FileSys::Error::None;
+    return std::make_unique<MemoryFolder>(*this, dir);
+  }
+
+  // The name under which `dir` stores the item a lookup of `name` finds.
+  std::optional<std::string> FindChild(const std::string& dir, const std::string& name) const {
     const Item* item = Lookup(dir, name);
     if (item == nullptr) return std::nullopt;
     return item->name;
   }
 
   FileSys::Error RenameNoReplace(const std::string& dir, const std::string& from,
-                                 const std::string& to) override {
+                                 const std::string& to) {
     FileSys::Error result = DoRename(dir, from, to);
     calls.push_back({dir, from, to, result});
     return result;
   }
+
+  // A stable made-up identity per folder name; `replaced` folders get another.
+  FileSys::FolderId FolderIdOf(const std::string& dir) const {
+    return FileSys::FolderId{1, std::hash<std::string>{}(dir) + replacedFolders.count(dir)};
+  }
+  std::set<std::string> replacedFolders;
 
   // Knobs.
   bool readOnly = false;
@@ -114,6 +142,20 @@ class MemoryVolume final : public FileSys::FileSystem {
     item->name = to;
     return FileSys::Error::None;
   }
+
+  class MemoryFolder final : public FileSys::Folder {
+   public:
+    MemoryFolder(MemoryVolume& volume, std::string dir) : volume_(volume), dir_(std::move(dir)) {}
+    bool Exists(const std::string& name) override { return volume_.Lookup(dir_, name) != nullptr; }
+    std::optional<std::vector<std::string>> Names() override { return volume_.Names(dir_); }
+    FileSys::Error RenameNoReplace(const std::string& from, const std::string& to) override {
+      return volume_.RenameNoReplace(dir_, from, to);
+    }
+
+   private:
+    MemoryVolume& volume_;
+    std::string dir_;
+  };
 
   std::map<std::string, std::vector<Item>> folders_;
 };

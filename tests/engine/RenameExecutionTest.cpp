@@ -385,17 +385,37 @@ class HookedFileSystem : public FileSys::FileSystem {
  public:
   std::function<Error(const std::string&, const std::string&, const std::string&)> before;
   bool Exists(const std::string& path) override { return FileSys::Real().Exists(path); }
-  std::optional<std::string> FindChild(const std::string& d, const std::string& n) override {
-    return FileSys::Real().FindChild(d, n);
+  FileSys::FolderId Identify(const std::string& dir) override {
+    return FileSys::Real().Identify(dir);
   }
-  Error RenameNoReplace(const std::string& d, const std::string& from,
-                        const std::string& to) override {
-    if (before) {
-      Error refused = before(d, from, to);
-      if (refused != Error::None) return refused;
+  std::unique_ptr<FileSys::Folder> OpenFolder(const std::string& dir,
+                                              const FileSys::FolderId& expected,
+                                              Error& error) override {
+    auto real = FileSys::Real().OpenFolder(dir, expected, error);
+    if (!real) return nullptr;
+    return std::make_unique<Folder>(*this, dir, std::move(real));
+  }
+
+ private:
+  class Folder final : public FileSys::Folder {
+   public:
+    Folder(HookedFileSystem& fs, std::string dir, std::unique_ptr<FileSys::Folder> real)
+        : fs_(fs), dir_(std::move(dir)), real_(std::move(real)) {}
+    bool Exists(const std::string& name) override { return real_->Exists(name); }
+    std::optional<std::vector<std::string>> Names() override { return real_->Names(); }
+    Error RenameNoReplace(const std::string& from, const std::string& to) override {
+      if (fs_.before) {
+        Error refused = fs_.before(dir_, from, to);
+        if (refused != Error::None) return refused;
+      }
+      return real_->RenameNoReplace(from, to);
     }
-    return FileSys::Real().RenameNoReplace(d, from, to);
-  }
+
+   private:
+    HookedFileSystem& fs_;
+    std::string dir_;
+    std::unique_ptr<FileSys::Folder> real_;
+  };
 };
 
 TEST_F(RealDirectoryRename, ItemCreatedByAnotherThreadRightBeforeTheRenameSurvives) {
@@ -434,15 +454,23 @@ TEST_F(RealDirectoryRename, ReadOnlyFolderRefusalLeavesEverythingInPlace) {
   EXPECT_EQ(Names(), (std::set<std::string>{"a b.txt", "c d.txt"}));
 }
 
-TEST_F(RealDirectoryRename, FindChildAndExistsSeeTheFolder) {
+TEST_F(RealDirectoryRename, FolderHandleSeesItsItems) {
   Touch("one", "");
   ::symlink("/nonexistent/target", (dir + "/dangling").c_str());
   FileSys::FileSystem& fs = FileSys::Real();
-  EXPECT_EQ(fs.FindChild(dir, "one"), std::optional<std::string>("one"));
-  EXPECT_EQ(fs.FindChild(dir, "ONE"), std::nullopt);
   EXPECT_TRUE(fs.Exists(dir + "/dangling"));  // a link holds its name even when dangling
-  EXPECT_EQ(fs.RenameNoReplace(dir, "one", "dangling"), Error::Exists);
-  EXPECT_EQ(fs.RenameNoReplace(dir, "missing", "x"), Error::NotFound);
+  Error error = Error::Other;
+  auto folder = fs.OpenFolder(dir, fs.Identify(dir), error);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(error, Error::None);
+  EXPECT_TRUE(folder->Exists("one"));
+  EXPECT_FALSE(folder->Exists("ONE"));
+  EXPECT_EQ(folder->RenameNoReplace("one", "dangling"), Error::Exists);
+  EXPECT_EQ(folder->RenameNoReplace("missing", "x"), Error::NotFound);
+  auto names = folder->Names();
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()),
+            (std::set<std::string>{"one", "dangling"}));
 }
 
 }  // namespace
