@@ -36,15 +36,15 @@ EntryOutcome Failed(Error error) {
 // entries share it, with its listing read only when a name turns out taken.
 class OpenFolder {
  public:
-  explicit OpenFolder(FileSys::FileSystem& fs) : fs_(fs) {}
+  explicit OpenFolder(FileSys::FileSystem* fs, FileSys::Folder* held = nullptr)
+      : fs_(fs), held_(held) {}
 
   FileSys::Folder* Get(const std::string& dir, const FileSys::FolderId& id, Error& error) {
-    if (folder_ && dir == dir_ && id == id_) {
-      error = Error::None;
-      return folder_.get();
-    }
+    error = Error::None;
+    if (held_ != nullptr) return held_;
+    if (folder_ && dir == dir_ && id == id_) return folder_.get();
     listing_.reset();
-    folder_ = fs_.OpenFolder(dir, id, error);
+    folder_ = fs_->OpenFolder(dir, id, error);
     dir_ = dir;
     id_ = id;
     return folder_.get();
@@ -54,7 +54,8 @@ class OpenFolder {
   // here; `refresh` reads them again.
   FileSys::Listing* Listing(bool refresh = false) {
     if (!listing_ || refresh) {
-      std::optional<std::vector<std::string>> names = folder_->Names();
+      FileSys::Folder* folder = held_ != nullptr ? held_ : folder_.get();
+      std::optional<std::vector<std::string>> names = folder->Names();
       if (!names) return nullptr;
       listing_.emplace(std::move(*names));
     }
@@ -66,7 +67,8 @@ class OpenFolder {
   }
 
  private:
-  FileSys::FileSystem& fs_;
+  FileSys::FileSystem* fs_;
+  FileSys::Folder* held_;
   std::string dir_;
   FileSys::FolderId id_;
   std::unique_ptr<FileSys::Folder> folder_;
@@ -226,7 +228,7 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
                               const std::function<std::string()>& uuid) {
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(entries.size());
-  OpenFolder open(fs);
+  OpenFolder open(&fs);
   Followers followers(entries);
   std::string before;
   for (TargetEntry& entry : entries) {
@@ -236,6 +238,15 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
       followers.Moved(before, entry.path);
     }
   }
+  return outcomes;
+}
+
+std::vector<EntryOutcome> RunInFolder(std::span<TargetEntry> entries, FileSys::Folder& folder,
+                                      const std::function<std::string()>& uuid) {
+  std::vector<EntryOutcome> outcomes;
+  outcomes.reserve(entries.size());
+  OpenFolder open(nullptr, &folder);
+  for (TargetEntry& entry : entries) outcomes.push_back(RenameEntry(entry, open, uuid));
   return outcomes;
 }
 

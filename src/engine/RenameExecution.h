@@ -44,4 +44,10 @@ struct EntryOutcome {
 std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSystem& fs,
                               const std::function<std::string()>& uuid = {});
 
+// The same for entries that all lie in `folder`, a handle the caller holds
+// (a walk that keeps its folders open): their paths only name the item for
+// the record; the renames happen in `folder` whatever the paths say.
+std::vector<EntryOutcome> RunInFolder(std::span<TargetEntry> entries, FileSys::Folder& folder,
+                                      const std::function<std::string()>& uuid = {});
+
 }  // namespace RenameExecution
