@@ -6,7 +6,8 @@
 set -euo pipefail
 
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
-      uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3)
+      uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3
+      exfat-fuse exfatprogs bindfs strace)
 gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libgl-dev xvfb xauth fonts-ipafont-gothic)
 
 want=("${core[@]}")

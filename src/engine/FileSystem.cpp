@@ -243,14 +243,14 @@ std::string FoldKey(std::string_view name) {
       break;
     }
   }
-  if (ascii) {
+  // ASCII, and bytes that are not UTF-8 (only their ASCII letters fold).
+  if (ascii || !Utf8::IsValid(name) || Nfd() == nullptr) {
     std::string key(name);
     for (char& c : key) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return key;
   }
-  if (!Utf8::IsValid(name) || Nfd() == nullptr) return std::string(name);
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));

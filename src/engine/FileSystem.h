@@ -85,8 +85,8 @@ std::unique_ptr<Folder> AdoptFolder(int fd);
 
 // The key under which volumes that ignore letter case and Unicode
 // normalization (APFS, HFS+, exFAT, SMB shares, casefolded folders) match
-// names: case folding of the decomposed form. Bytes that are not UTF-8 are
-// their own key.
+// names: case folding of the decomposed form. In names that are not UTF-8
+// only ASCII letters fold.
 std::string FoldKey(std::string_view name);
 
 // One folder's names as read once, for lookups exact or by FoldKey.

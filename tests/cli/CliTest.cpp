@@ -373,6 +373,25 @@ TEST_F(CliTree, RecursiveRenamesChildrenBeforeTheirFolderAndLeavesDotNamesAlone)
   EXPECT_EQ(again.out, "");
 }
 
+TEST_F(CliTree, FolderAndAFileInsideItGivenTogetherAreBothRenamedInEitherOrder) {
+  for (const bool folderFirst : {true, false}) {
+    SCOPED_TRACE(folderFirst ? "folder first" : "file first");
+    Folder("My Dir");
+    File("My Dir/My File.TXT", "inside");
+    std::vector<std::string> args{"--apply", "--rules", kRows13And14};
+    if (folderFirst) {
+      args.insert(args.end(), {Path("My Dir"), Path("My Dir/My File.TXT")});
+    } else {
+      args.insert(args.end(), {Path("My Dir/My File.TXT"), Path("My Dir")});
+    }
+    const Outcome run = RunCli(args);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Content("My_Dir/My_File.txt"), "inside");
+    fs::remove_all(Path("My_Dir"));
+  }
+}
+
 TEST_F(CliTree, DotArgumentsAndSymlinkedFolders) {
   Folder("work");
   Folder("elsewhere");

@@ -132,6 +132,61 @@ TEST_F(MemoryVolumeRename, WhenEvenTheRollbackFailsTheReferenceFollowsTheItem) {
   EXPECT_TRUE(vol.Exists(entries[0].path));
 }
 
+TEST_F(MemoryVolumeRename, FullWidthNameIsNotTakenForTheItemThatHoldsItsAsciiFold) {
+  vol.Add("/vol", "\xEF\xBC\xA2.JPG", "full-width");  // «Ｂ.JPG»
+  vol.Add("/vol", "b.JPG", "other");
+  std::vector<TargetEntry> entries{Entry("/vol", "\xEF\xBC\xA2.JPG", "B.jpg")};
+  auto outcomes = Run(entries);
+
+  EXPECT_EQ(outcomes[0].outcome, Outcome::Exists);
+  EXPECT_EQ(vol.calls.size(), 1u);  // nothing after the refused direct try
+  EXPECT_EQ(vol.Names("/vol"), (std::vector<std::string>{"\xEF\xBC\xA2.JPG", "b.JPG"}));
+}
+
+TEST_F(MemoryVolumeRename, ReplacedFolderIsRefusedWithoutTouchingIt) {
+  vol.Add("/vol", "a b.txt");
+  TargetEntry entry = Entry("/vol", "a b.txt", "a_b.txt");
+  entry.folder = vol.Identify("/vol");
+  vol.replacedFolders.insert("/vol");
+  std::vector<TargetEntry> entries{entry};
+  auto outcomes = Run(entries);
+
+  EXPECT_EQ(outcomes[0].outcome, Outcome::Refused);
+  EXPECT_EQ(outcomes[0].error, Error::FolderReplaced);
+  EXPECT_TRUE(vol.calls.empty());
+}
+
+TEST(FoldKey, MatchesAsVolumesThatIgnoreCaseAndNormalization) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Photo.JPG", "photo.jpg", true},
+      {"Cafe\xCC\x81", "CAF\xC3\x89", true},  // decomposed vs composed, case
+      {"\xE2\x84\xAB", "\xC3\xA5", true},     // ANGSTROM SIGN vs å
+      {"\xEF\xBC\xA2.JPG", "b.jpg", false},   // full width is another letter
+      {"a b", "a_b", false},
+      {"bad\xFF", "BAD\xFF", true},  // ASCII letters fold, other bytes stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    EXPECT_EQ(FileSys::FoldKey(c.a) == FileSys::FoldKey(c.b), c.same);
+  }
+}
+
+TEST(Listing, ExactAndFoldedLookupsFollowRenames) {
+  FileSys::Listing listing({"Photo.JPG", "notes.txt"});
+  EXPECT_TRUE(listing.Has("Photo.JPG"));
+  EXPECT_FALSE(listing.Has("photo.jpg"));
+  EXPECT_EQ(listing.Stored("PHOTO.jpg"), std::optional<std::string>("Photo.JPG"));
+  EXPECT_EQ(listing.Stored("other"), std::nullopt);
+  listing.Renamed("Photo.JPG", "photo.jpg");
+  EXPECT_EQ(listing.Matching("PHOTO.JPG"), std::vector<std::string>{"photo.jpg"});
+  EXPECT_FALSE(listing.Has("Photo.JPG"));
+}
+
 TEST_F(MemoryVolumeRename, AnotherItemMatchingIgnoringCaseIsNotTouched) {
   vol.Add("/vol", "a.txt", "a");
   vol.Add("/vol", "B.txt", "b");
@@ -452,6 +507,64 @@ TEST_F(RealDirectoryRename, ReadOnlyFolderRefusalLeavesEverythingInPlace) {
     EXPECT_FALSE(entries[i].proposedName.empty());
   }
   EXPECT_EQ(Names(), (std::set<std::string>{"a b.txt", "c d.txt"}));
+}
+
+TEST_F(RealDirectoryRename, FolderAndItemsInsideRenamedInOneRunInEitherOrder) {
+  for (const bool folderFirst : {true, false}) {
+    SCOPED_TRACE(folderFirst ? "folder first" : "file first");
+    const std::string folder = "\xEF\xBC\xA4ir";  // «Ｄir»
+    std::filesystem::create_directory(dir + "/" + folder);
+    std::ofstream(dir + "/" + folder + "/file.TXT") << "inside";
+    const FileSys::FolderId top = FileSys::Real().Identify(dir);
+    const FileSys::FolderId inner = FileSys::Real().Identify(dir + "/" + folder);
+    TargetEntry folderEntry{dir + "/" + folder, folder, "Dir", true, top};
+    TargetEntry fileEntry{dir + "/" + folder + "/file.TXT", "file.TXT", "file.txt", true, inner};
+    std::vector<TargetEntry> entries;
+    if (folderFirst) {
+      entries = {folderEntry, fileEntry};
+    } else {
+      entries = {fileEntry, folderEntry};
+    }
+    auto outcomes = Run(entries);
+
+    for (const auto& outcome : outcomes) EXPECT_EQ(outcome.outcome, Outcome::Renamed);
+    EXPECT_EQ(Read("Dir/file.txt"), "inside");
+    const TargetEntry& file = folderFirst ? entries[1] : entries[0];
+    EXPECT_EQ(file.path, dir + "/Dir/file.txt");
+    EXPECT_EQ(file.proposedName, "");
+    std::filesystem::remove_all(dir + "/Dir");
+  }
+}
+
+TEST_F(RealDirectoryRename, FolderSwappedForALinkAfterIntakeIsNotRenamedIn) {
+  char outsideTempl[] = "/tmp/quillane-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(outsideTempl), nullptr);
+  const std::string outside = outsideTempl;
+  std::ofstream(outside + "/a b.txt") << "outside";
+  std::filesystem::create_directory(dir + "/Z");
+  std::ofstream(dir + "/Z/a b.txt") << "inside";
+  std::vector<TargetEntry> entries{
+      TargetEntry{dir + "/Z/a b.txt", "a b.txt", "a_b.txt", true,
+                  FileSys::Real().Identify(dir + "/Z")},
+      TargetEntry{dir + "/Z", "Z", "z", true, FileSys::Real().Identify(dir)}};
+  // Another program moves Z away and puts a link to a folder outside in its
+  // place, between the intake and the rename.
+  std::filesystem::rename(dir + "/Z", dir + "/Z moved");
+  ::symlink(outside.c_str(), (dir + "/Z").c_str());
+  auto outcomes = Run(entries);
+
+  EXPECT_EQ(outcomes[0].outcome, Outcome::Refused);
+  EXPECT_EQ(outcomes[0].error, Error::FolderReplaced);
+  EXPECT_STREQ(FileSys::Describe(outcomes[0].error), "folder was replaced");
+  EXPECT_EQ(Read("Z moved/a b.txt"), "inside");
+  EXPECT_TRUE(std::filesystem::exists(outside + "/a b.txt"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/a_b.txt"));
+  // The link itself is an item of the folder that was read: renaming it
+  // moves nothing outside.
+  EXPECT_EQ(outcomes[1].outcome, Outcome::Renamed);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/z"));
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
 }
 
 TEST_F(RealDirectoryRename, FolderHandleSeesItsItems) {
