@@ -130,8 +130,8 @@ bool App::_HelpChangeLog_Action() {
   ChangeLogWindow::ShowChangeLog();
 #else
   // Built without Qt WebEngine: the same page in the user's browser.
-  QDesktopServices::openUrl(
-      ChangeLogWindow::ChangeLogAddress(ChangeLogWindow::ChangeLogBase(), ChangeLogWindow::GetUUID()));
+  QDesktopServices::openUrl(ChangeLogWindow::ChangeLogAddress(ChangeLogWindow::ChangeLogBase(),
+                                                              ChangeLogWindow::GetUUID()));
 #endif
   return true;
 }

@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillane.Quillane"));
   // The window and the about box show the app icon: the desktop's own when
   // installed, else the one built into the program.
-  QApplication::setWindowIcon(QIcon::fromTheme(
-      QStringLiteral("io.github.quillane.Quillane"),
-      QIcon(Platform::ResourcesFolder() + QStringLiteral("/quillane.svg"))));
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("io.github.quillane.Quillane"),
+                       QIcon(Platform::ResourcesFolder() + QStringLiteral("/quillane.svg"))));
   Platform::ApplyDarkPaletteIfRequested();
 
   // Qt has taken its own options out of argv by now.

@@ -70,7 +70,6 @@ bool ParseList(std::string_view list, std::vector<std::size_t>& rows) {
   }
 }
 
-
 // What the options gather before the checks are worked out.
 struct State {
   Options& o;
@@ -203,7 +202,8 @@ Parsed Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     const Row& row = kRows[i];
     const int value = row.letter ? row.letter : kLongOnly + static_cast<int>(i);
-    longOptions.push_back({row.name, row.needsText ? required_argument : no_argument, nullptr, value});
+    longOptions.push_back(
+        {row.name, row.needsText ? required_argument : no_argument, nullptr, value});
     if (row.letter) {
       shortOptions += row.letter;
       if (row.needsText) shortOptions += ':';
@@ -228,7 +228,8 @@ Parsed Parse(const std::vector<std::string>& args) {
       }
     }
     int longIndex = -1;
-    const int c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+    const int c =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
     if (c == -1) break;
     const bool isLong = word != nullptr && word[1] == '-';
     const std::string wordText = word ? word : "";

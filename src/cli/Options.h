@@ -13,8 +13,8 @@ struct Options {
   bool recursive = false;
   bool apply = false;
   bool dryRun = false;  // -n: the default, said explicitly
-  bool names = false;  // read names from standard input
-  bool nul = false;    // with names: NUL-separated
+  bool names = false;   // read names from standard input
+  bool nul = false;     // with names: NUL-separated
   bool json = false;
   bool listRules = false;
   bool help = false;

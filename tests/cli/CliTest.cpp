@@ -199,8 +199,9 @@ TEST(CliArguments, HelpVersionAndRuleList) {
   EXPECT_EQ(lines[16].rfind("16  off  Convert_NFKC ", 0), 0u) << lines[16];
   // The labels start in one column.
   const auto labelColumn = [](const std::string& line) { return line.find("  ", 11); };
-  EXPECT_EQ(labelColumn(lines[0]) + lines[0].substr(labelColumn(lines[0])).find_first_not_of(' '),
-            labelColumn(lines[16]) + lines[16].substr(labelColumn(lines[16])).find_first_not_of(' '));
+  EXPECT_EQ(
+      labelColumn(lines[0]) + lines[0].substr(labelColumn(lines[0])).find_first_not_of(' '),
+      labelColumn(lines[16]) + lines[16].substr(labelColumn(lines[16])).find_first_not_of(' '));
 
   const Outcome json = RunCli({"--list-rules", "--json"});
   EXPECT_EQ(json.exitCode, 0);
@@ -314,7 +315,7 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
   const std::vector<Case> bidi = {
       {"\u061C", "\\u{061C}"}, {"\u200E", "\\u{200E}"}, {"\u200F", "\\u{200F}"},
       {"\u202A", "\\u{202A}"}, {"\u202E", "\\u{202E}"}, {"\u2066", "\\u{2066}"},
-      {"\u2069", "\\u{2069}"}, {"\u200D", "\u200D"},     {"\u2070", "\u2070"},
+      {"\u2069", "\\u{2069}"}, {"\u200D", "\u200D"},    {"\u2070", "\u2070"},
       {"\u0627", "\u0627"},
   };
   for (const Case& c : bidi) {
