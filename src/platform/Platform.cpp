@@ -18,6 +18,12 @@
 #include <QProcess>
 #endif
 
+// The resources live in a static library, whose unreferenced objects the
+// linker drops: registering them by name keeps them in every program.
+static void RegisterResources() {
+  Q_INIT_RESOURCE(quillane);
+}
+
 namespace Platform {
 
 QString OSVersionText() {
@@ -83,6 +89,8 @@ Qt::KeyboardModifiers KeyboardState() {
 }
 
 QString ResourcesFolder() {
+  static const bool registered = (RegisterResources(), true);
+  (void)registered;
   // Built into the binary (resources/quillane.qrc), so that an installed or
   // moved program never depends on a folder beside it.
   return QStringLiteral(":/quillane");

@@ -168,7 +168,7 @@ TEST(CliArguments, UsageErrorsExitTwoWithOneLineAndHelpPointer) {
       {{"x", "-r\u202E"}, "unknown option '-r\\u{202E}'"},
       {{"-rq", "x"}, "unknown option '-q' in '-rq'"},
       {{"--bogus=1", "x"}, "unknown option '--bogus=1'"},
-      {{"--re", "x"}, "ambiguous option '--re' (--recursive, --rules)"},
+      {{"--d", "x"}, "ambiguous option '--d' (--dry-run, --disable)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -557,11 +557,19 @@ TEST_F(LegacyPrefsTest, NothingIsLostOrOverwritten) {
     if (c.otherOldFile) WriteOld("other", "notes.txt");
     if (c.newFile) WriteFile(R"({"PrefsVer":1,"from":"new"})");
     EXPECT_EQ(Preferences::MoveLegacyFile("quillane"), c.moves);
-    if (c.newFile) EXPECT_EQ(ReadJson()["from"], "new");
-    if (c.moves) EXPECT_EQ(ReadJson()["from"], "old");
+    if (c.newFile) {
+      EXPECT_EQ(ReadJson()["from"], "new");
+    }
+    if (c.moves) {
+      EXPECT_EQ(ReadJson()["from"], "old");
+    }
     EXPECT_EQ(fs::exists(OldFile()), c.oldFile && !c.moves);
-    if (c.otherOldFile) EXPECT_TRUE(fs::exists(old_ / "quillane" / "notes.txt"));
-    if (!c.oldFile && !c.newFile) EXPECT_FALSE(fs::exists(File()));
+    if (c.otherOldFile) {
+      EXPECT_TRUE(fs::exists(old_ / "quillane" / "notes.txt"));
+    }
+    if (!c.oldFile && !c.newFile) {
+      EXPECT_FALSE(fs::exists(File()));
+    }
   }
 }
 
