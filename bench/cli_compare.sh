@@ -12,7 +12,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-gen="$repo/../shared/bench/gen_names.py"
+gen="$repo/bench/gen_names.py"
 runs="${RUNS:-10}"
 convmv_runs="${CONVMV_RUNS:-3}"
 apply_reps="${APPLY_REPS:-5}"

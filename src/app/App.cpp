@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <exception>
@@ -20,9 +21,8 @@ App* g_app = nullptr;
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
   g_app = this;
-  // The preference store asks the desktop for its folder and the keys held.
-  Preferences::SetAppDataFolderProvider(
-      [] { return Platform::QStringToPath(Platform::AppDataFolder()); });
+  // The preference store finds its folder by the XDG rules itself (shared with
+  // the GUI-free build) and asks the desktop for the keys held.
   Preferences::SetKeyStateProvider([](Preferences::ModifierKey key) {
     const Qt::KeyboardModifiers held = Platform::KeyboardState();
     return key == Preferences::ModifierKey::Option ? bool(held & Qt::AltModifier)
@@ -126,7 +126,13 @@ bool App::_AppAbout_Action() {
 }
 
 bool App::_HelpChangeLog_Action() {
+#ifdef QUILLANE_WEBENGINE
   ChangeLogWindow::ShowChangeLog();
+#else
+  // Built without Qt WebEngine: the same page in the user's browser.
+  QDesktopServices::openUrl(ChangeLogWindow::ChangeLogAddress(ChangeLogWindow::ChangeLogBase(),
+                                                              ChangeLogWindow::GetUUID()));
+#endif
   return true;
 }
 

@@ -3,16 +3,22 @@
 // an instance is already running they are handed to it and this one exits.
 #include <unistd.h>
 
+#include <QIcon>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/OpenDocuments.h"
 #include "l10n/Localized.h"
 #include "platform/Platform.h"
 #include "sidebar/RuleSidebar.h"
+#include "windows/SettingButton.h"
 #include "windows/Window1.h"
 
 int main(int argc, char** argv) {
+  // --help and --version need no display, so they are answered before Qt starts.
+  if (const auto status = CommandLine::AnswerAndExit(argc, argv)) return *status;
   // High-resolution screens are supported by Qt 6 as it stands; the dark
   // appearance is read from the palette whenever something is painted.
   // The change-log window's web view needs shared OpenGL contexts, and its
@@ -26,6 +32,13 @@ int main(int argc, char** argv) {
   App app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quillane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
+  // Docks and Wayland compositors match the window to the installed launcher.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillane.Quillane"));
+  // The window and the about box show the app icon: the desktop's own when
+  // installed, else the one built into the program.
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("io.github.quillane.Quillane"),
+                       QIcon(Platform::ResourcesFolder() + QStringLiteral("/quillane.svg"))));
   Platform::ApplyDarkPaletteIfRequested();
 
   // Qt has taken its own options out of argv by now.
@@ -47,7 +60,15 @@ int main(int argc, char** argv) {
   // Start-up checks (CI) and screenshots: quit, or grab the window, by itself.
   bool ok = false;
   const int quitMs = qEnvironmentVariableIntValue("QUILLANE_SMOKE_QUIT_MS", &ok);
-  if (ok && quitMs >= 0) QTimer::singleShot(quitMs, &window, &QWidget::close);
+  if (ok && quitMs >= 0) {
+    QTimer::singleShot(quitMs, &window, [&window] {
+      // Start-up checks of an installed copy see whether its gear was drawn.
+      const bool dark = Platform::IsDarkAppearance();
+      std::fprintf(stderr, "quillane: gear picture %s\n",
+                   SettingButton::Picture(dark, 1.0).isNull() ? "missing" : "drawn");
+      window.close();
+    });
+  }
   const QString grabTo = qEnvironmentVariable("QUILLANE_GRAB");
   if (!grabTo.isEmpty()) {
     QTimer::singleShot(1000, &window, [&window, grabTo] {

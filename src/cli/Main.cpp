@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,26 +35,36 @@ constexpr std::string_view kArrow = " \u2192 ";
 
 using CliSimulate::Simulated;
 
-void AppendHits(std::string& out, std::uint32_t hits) {
-  out += '[';
-  bool first = true;
+using Json = nlohmann::ordered_json;
+
+// The rows whose rule changed the name.
+Json Hits(std::uint32_t hits) {
+  Json rows = Json::array();
   for (std::size_t k = 0; k < RuleCatalogue::kRuleCount; ++k) {
-    if (!(hits & (1u << k))) continue;
-    if (!first) out += ',';
-    out += std::to_string(k);
-    first = false;
+    if (hits & (1u << k)) rows.push_back(k);
   }
-  out += ']';
+  return rows;
 }
 
-// A JSON string of bytes that may not be UTF-8: as-is when valid, else in the
+// Bytes that may not be UTF-8 as a JSON string: as-is when valid, else in the
 // escaped display form (the caller flags it).
-void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
-  if (valid) {
-    CliText::AppendJson(out, bytes);
-  } else {
-    CliText::AppendJson(out, CliText::Display(bytes));
+Json JsonBytes(std::string_view bytes, bool valid) {
+  return valid ? std::string(bytes) : CliText::Display(bytes);
+}
+
+// One JSON Lines record. U+2028 and U+2029, legal raw in JSON, are escaped as
+// well: some readers split lines at them, and then a line is valid JavaScript.
+void AppendJsonLine(std::string& out, const Json& record) {
+  const std::size_t start = out.size();
+  out += record.dump(-1, ' ', false, Json::error_handler_t::replace);
+  for (std::size_t pos = out.find("\xE2\x80", start); pos != std::string::npos;
+       pos = out.find("\xE2\x80", pos + 1)) {
+    const char last = pos + 2 < out.size() ? out[pos + 2] : 0;
+    if (last == '\xA8' || last == '\xA9') {
+      out.replace(pos, 3, last == '\xA8' ? "\\u2028" : "\\u2029");
+    }
   }
+  out += '\n';
 }
 
 struct Counts {
@@ -61,15 +72,21 @@ struct Counts {
 };
 
 void AppendSummary(std::string& out, const Counts& c, bool apply) {
-  out += "{\"summary\":{\"names\":" + std::to_string(c.names) +
-         ",\"proposals\":" + std::to_string(c.proposals) +
-         ",\"invalid_utf8\":" + std::to_string(c.invalid) +
-         ",\"errors\":" + std::to_string(c.errors);
+  Json summary = {{"names", c.names},
+                  {"proposals", c.proposals},
+                  {"invalid_utf8", c.invalid},
+                  {"errors", c.errors}};
   if (apply) {
-    out +=
-        ",\"renamed\":" + std::to_string(c.renamed) + ",\"skipped\":" + std::to_string(c.skipped);
+    summary["renamed"] = c.renamed;
+    summary["skipped"] = c.skipped;
   }
-  out += "}}\n";
+  AppendJsonLine(out, Json{{"summary", std::move(summary)}});
+}
+
+// After a dry run that would change something, how to make it happen.
+void ApplyHint(std::size_t proposals) {
+  std::fprintf(stderr, "%s: dry run, nothing renamed; run again with --apply to rename %zu %s\n",
+               kProgram, proposals, proposals == 1 ? "entry" : "entries");
 }
 
 // While renaming, SIGINT, SIGTERM and SIGHUP only set this flag: the run stops
@@ -104,12 +121,31 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-int ListRules() {
+int ListRules(bool json) {
   CliText::Writer out(1);
+  if (json) {
+    Json rules = Json::array();
+    for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+      rules.push_back({{"row", rule.row},
+                       {"id", CliOptions::RuleId(rule)},
+                       {"label", L10n::Text(rule.labelKey, "en")},
+                       {"default", rule.defaultOn}});
+    }
+    out.buffer() += rules.dump(2);
+    out.buffer() += '\n';
+    return 0;
+  }
+  std::size_t idWidth = 0;
+  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+    idWidth = std::max(idWidth, CliOptions::RuleId(rule).size());
+  }
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
     char head[16];
     std::snprintf(head, sizeof head, "%2zu  %-3s  ", rule.row, rule.defaultOn ? "on" : "off");
     out.buffer() += head;
+    const std::string_view id = CliOptions::RuleId(rule);
+    out.buffer() += id;
+    out.buffer().append(idWidth - id.size() + 2, ' ');
     out.buffer() += L10n::Text(rule.labelKey, "en");
     out.buffer() += '\n';
   }
@@ -155,14 +191,11 @@ int RunNames(const CliOptions::Options& o) {
     if (!r.proposal.empty()) ++counts.proposals;
     std::string& line = out.buffer();
     if (o.json) {
-      line += "{\"name\":";
-      AppendJsonBytes(line, names[i], !r.invalid);
-      line += ",\"proposal\":";
-      CliText::AppendJson(line, r.proposal);
-      line += ",\"hits\":";
-      AppendHits(line, r.hits);
-      if (r.invalid) line += ",\"invalid_utf8\":true";
-      line += "}\n";
+      Json record = {{"name", JsonBytes(names[i], !r.invalid)},
+                     {"proposal", r.proposal},
+                     {"hits", Hits(r.hits)}};
+      if (r.invalid) record["invalid_utf8"] = true;
+      AppendJsonLine(line, record);
     } else if (r.invalid) {
       err.buffer() += std::string(kProgram) + ": " + CliText::Display(names[i]) +
                       ": not valid UTF-8, left unchanged\n";
@@ -271,24 +304,15 @@ int RunPaths(const CliOptions::Options& o) {
       if (skipped || (o.apply && r.invalid)) ++counts.skipped;
 
       if (o.json) {
-        std::string& line = out.buffer();
         const bool pathValid = !r.invalid && Utf8::IsValid(scan.Prefix(item));
-        line += "{\"name\":";
-        AppendJsonBytes(line, scan.Name(item), !r.invalid);
-        line += ",\"proposal\":";
-        CliText::AppendJson(line, r.proposal);
-        line += ",\"hits\":";
-        AppendHits(line, r.hits);
-        line += ",\"path\":";
-        AppendJsonBytes(line, scan.Path(item), pathValid);
-        if (o.apply) {
-          line += ",\"result\":\"";
-          line += r.invalid ? "not valid UTF-8" : Reason(outcome);
-          line += '"';
-        }
-        if (r.invalid) line += ",\"invalid_utf8\":true";
-        if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
-        line += "}\n";
+        Json record = {{"name", JsonBytes(scan.Name(item), !r.invalid)},
+                       {"proposal", r.proposal},
+                       {"hits", Hits(r.hits)},
+                       {"path", JsonBytes(scan.Path(item), pathValid)}};
+        if (o.apply) record["result"] = r.invalid ? "not valid UTF-8" : Reason(outcome);
+        if (r.invalid) record["invalid_utf8"] = true;
+        if (!pathValid && !r.invalid) record["path_escaped"] = true;
+        AppendJsonLine(out.buffer(), record);
       } else if (r.invalid) {
         std::string& line = err.buffer();
         line += kProgram;
@@ -331,6 +355,7 @@ int RunPaths(const CliOptions::Options& o) {
   if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply);
   out.Flush();
   if (gStopSignal != 0) DieOfSignal(gStopSignal);
+  if (!o.apply && !o.json && counts.proposals > 0) ApplyHint(counts.proposals);
   if (!out.ok()) return 1;
   return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
 }
@@ -351,6 +376,6 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, QUILLANE_VERSION);
     return 0;
   }
-  if (o.listRules) return ListRules();
+  if (o.listRules) return ListRules(o.json);
   return o.names ? RunNames(o) : RunPaths(o);
 }

@@ -1,11 +1,23 @@
 #include "cli/Options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "cli/Text.h"
+
 namespace CliOptions {
+
+std::string_view RuleId(const RuleCatalogue::Rule& rule) {
+  std::string_view name = rule.functionName;  // "SR.Convert_NFKC"
+  return name.substr(name.find('.') + 1);
+}
+
 namespace {
 
 std::optional<std::size_t> ParseRow(std::string_view text) {
@@ -40,8 +52,7 @@ bool AddItem(std::string_view item, std::vector<std::size_t>& rows) {
     return false;
   }
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
-    std::string_view name = rule.functionName;  // "SR.Convert_NFKC"
-    if (item == name || item == name.substr(name.find('.') + 1)) {
+    if (item == rule.functionName || item == RuleId(rule)) {
       rows.push_back(rule.row);
       return true;
     }
@@ -59,138 +70,236 @@ bool ParseList(std::string_view list, std::vector<std::size_t>& rows) {
   }
 }
 
+// What the options gather before the checks are worked out.
+struct State {
+  Options& o;
+  std::optional<std::string> bits;
+  // --enable and --disable act in the order given, on top of --rules or the defaults.
+  std::vector<std::pair<bool, std::vector<std::size_t>>> edits;
+};
+
+std::optional<unsigned> ParseJobs(std::string_view v) {
+  unsigned jobs = 0;
+  const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), jobs);
+  if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || jobs == 0) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
+// One row per option. `apply` gets the option as the user should read it
+// ("--enable" or "-j") and its value (null without one); it returns an error
+// message, empty when the option is fine.
+struct Row {
+  const char* name;       // long name without "--"
+  char letter;            // short option, or 0
+  const char* needsText;  // with a value: the end of "option '--x' needs ...", else null
+  std::string (*apply)(State& s, const std::string& spelled, const char* value);
+};
+
+constexpr Row kRows[] = {
+    {"recursive", 'r', nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.recursive = true, std::string(); }},
+    {"apply", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.apply = true, std::string(); }},
+    {"dry-run", 'n', nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.dryRun = true, std::string(); }},
+    {"names", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.names = true, std::string(); }},
+    {"null", '0', nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.nul = true, std::string(); }},
+    {"json", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.json = true, std::string(); }},
+    {"list-rules", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.listRules = true, std::string(); }},
+    {"rules", 0, "twenty 0/1 digits",
+     [](State& s, const std::string& spelled, const char* v) {
+       const std::string value = v;
+       if (value.size() != RuleCatalogue::kRuleCount ||
+           value.find_first_not_of("01") != std::string::npos) {
+         return "'" + spelled + " " + value +
+                "': expected twenty 0/1 digits, one per catalogue row";
+       }
+       s.bits = value;
+       return std::string();
+     }},
+    {"enable", 0, "a list of rules",
+     [](State& s, const std::string& spelled, const char* v) {
+       std::vector<std::size_t> rows;
+       if (!ParseList(v, rows)) {
+         return "'" + spelled + " " + v +
+                "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
+       }
+       s.edits.emplace_back(true, std::move(rows));
+       return std::string();
+     }},
+    {"disable", 0, "a list of rules",
+     [](State& s, const std::string& spelled, const char* v) {
+       std::vector<std::size_t> rows;
+       if (!ParseList(v, rows)) {
+         return "'" + spelled + " " + v +
+                "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
+       }
+       s.edits.emplace_back(false, std::move(rows));
+       return std::string();
+     }},
+    {"jobs", 'j', "a number of threads of at least 1",
+     [](State& s, const std::string& spelled, const char* v) {
+       const auto jobs = ParseJobs(v);
+       if (!jobs) return "option '" + spelled + "' needs a number of threads of at least 1";
+       s.o.jobs = *jobs;
+       return std::string();
+     }},
+    {"help", 'h', nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.help = true, std::string(); }},
+    {"version", 'V', nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.version = true, std::string(); }},
+};
+constexpr int kLongOnly = 256;  // getopt value of row i without a letter: kLongOnly + i
+
+bool IsOptionWord(const char* arg) {
+  return arg[0] == '-' && arg[1] != '\0';
+}
+
+std::string Quoted(std::string_view text) {
+  return "'" + CliText::Display(text) + "'";
+}
+
+// "--e" for "--enable" and "--disable" is not unique: the candidates.
+std::vector<std::string> LongMatches(std::string_view word) {
+  std::string_view name = word.substr(2, word.find('=') - 2);
+  std::vector<std::string> found;
+  for (const Row& row : kRows) {
+    if (std::string_view(row.name) == name) return {row.name};
+    if (std::string_view(row.name).starts_with(name)) found.emplace_back(row.name);
+  }
+  return found;
+}
+
 }  // namespace
 
 Parsed Parse(const std::vector<std::string>& args) {
   Parsed parsed;
+  State state{parsed.options, std::nullopt, {}};
   Options& o = parsed.options;
-  std::optional<std::string> bits;
-  // --enable and --disable act in the order given, on top of --rules or the defaults.
-  std::vector<std::pair<bool, std::vector<std::size_t>>> edits;
-
   auto fail = [&](std::string message) {
     parsed.error = std::move(message);
     return parsed;
   };
 
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      o.paths.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
+  // getopt_long works on a mutable argv (it moves the paths behind the options).
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("quillane-cli");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
 
-    // Options that take a value accept "--opt VALUE" and "--opt=VALUE".
-    std::string name = arg;
-    std::optional<std::string> inlineValue;
-    if (arg.starts_with("--")) {
-      if (const auto eq = arg.find('='); eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        inlineValue = arg.substr(eq + 1);
-      }
+  std::string shortOptions = ":";  // ':' reports a missing value apart from an unknown option
+  std::vector<option> longOptions;
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    const int value = row.letter ? row.letter : kLongOnly + static_cast<int>(i);
+    longOptions.push_back(
+        {row.name, row.needsText ? required_argument : no_argument, nullptr, value});
+    if (row.letter) {
+      shortOptions += row.letter;
+      if (row.needsText) shortOptions += ':';
     }
-    auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    auto flag = [&](bool& target) {
-      target = true;
-      return !inlineValue.has_value();
-    };
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
 
-    bool ok = true;
-    if (name == "--recursive") {
-      ok = flag(o.recursive);
-    } else if (name == "--apply") {
-      ok = flag(o.apply);
-    } else if (name == "--names") {
-      ok = flag(o.names);
-    } else if (name == "--null") {
-      ok = flag(o.nul);
-    } else if (name == "--json") {
-      ok = flag(o.json);
-    } else if (name == "--list-rules") {
-      ok = flag(o.listRules);
-    } else if (name == "--help") {
-      ok = flag(o.help);
-    } else if (name == "--version") {
-      ok = flag(o.version);
-    } else if (name == "--rules") {
-      auto v = value();
-      if (!v) return fail("option '--rules' needs twenty 0/1 digits");
-      if (v->size() != RuleCatalogue::kRuleCount ||
-          v->find_first_not_of("01") != std::string::npos) {
-        return fail("'--rules " + *v + "': expected twenty 0/1 digits, one per catalogue row");
-      }
-      bits = *v;
-    } else if (name == "--enable" || name == "--disable") {
-      auto v = value();
-      if (!v) return fail("option '" + name + "' needs a list of rules");
-      std::vector<std::size_t> rows;
-      if (!ParseList(*v, rows)) {
-        return fail("'" + name + " " + *v +
-                    "': expected rows 0-19, ranges such as 16-19 or rule names, "
-                    "separated by commas");
-      }
-      edits.emplace_back(name == "--enable", std::move(rows));
-    } else if (name == "--jobs") {
-      auto v = value();
-      unsigned jobs = 0;
-      if (!v ||
-          std::from_chars(v->data(), v->data() + v->size(), jobs).ptr != v->data() + v->size() ||
-          jobs == 0 || v->empty()) {
-        return fail("option '--jobs' needs a number of threads of at least 1");
-      }
-      o.jobs = jobs;
-    } else if (arg[1] != '-') {
-      // Bundled short flags ("-r0"); -j takes the rest or the next argument.
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        const char c = arg[k];
-        if (c == 'r') {
-          o.recursive = true;
-        } else if (c == '0') {
-          o.nul = true;
-        } else if (c == 'h') {
-          o.help = true;
-        } else if (c == 'V') {
-          o.version = true;
-        } else if (c == 'j') {
-          std::string v = arg.substr(k + 1);
-          if (v.empty() && i + 1 < args.size()) v = args[++i];
-          unsigned jobs = 0;
-          if (v.empty() ||
-              std::from_chars(v.data(), v.data() + v.size(), jobs).ptr != v.data() + v.size() ||
-              jobs == 0) {
-            return fail("option '-j' needs a number of threads of at least 1");
-          }
-          o.jobs = jobs;
+  // getopt reports one byte of a bundle; the argument it came from is tracked
+  // here so that an error names it whole ("-Ａ.txt", not half a character).
+  const char* word = nullptr;
+  std::size_t bundlePos = 0;  // next letter in a "-abc" bundle, 0 between arguments
+  optind = 0;
+  opterr = 0;
+  while (true) {
+    if (bundlePos == 0) {
+      word = nullptr;
+      for (int k = std::max(optind, 1); k < argc; ++k) {
+        if (IsOptionWord(argv[k])) {
+          word = argv[k];
           break;
-        } else {
-          return fail(std::string("unknown option '-") + c + "'");
         }
       }
-    } else {
-      return fail("unknown option '" + name + "'");
     }
-    if (!ok) return fail("option '" + name + "' takes no value");
-  }
+    int longIndex = -1;
+    const int c =
+        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+    if (c == -1) break;
+    const bool isLong = word != nullptr && word[1] == '-';
+    const std::string wordText = word ? word : "";
 
-  if (bits) {
-    for (std::size_t row = 0; row < RuleCatalogue::kRuleCount; ++row) {
-      o.checks[row] = (*bits)[row] == '1';
+    if (c == '?' || c == ':') {
+      if (isLong) {
+        const auto matches = LongMatches(wordText);
+        if (matches.size() > 1) {
+          std::string list;
+          for (const std::string& m : matches) list += (list.empty() ? "--" : ", --") + m;
+          return fail("ambiguous option " + Quoted(wordText) + " (" + list + ")");
+        }
+        if (matches.size() == 1) {
+          for (const Row& row : kRows) {
+            if (matches[0] != row.name) continue;
+            const std::string spelled = std::string("--") + row.name;
+            if (c == ':') return fail("option '" + spelled + "' needs " + row.needsText);
+            return fail("option '" + spelled + "' takes no value");
+          }
+        }
+        return fail("unknown option " + Quoted(wordText));
+      }
+      for (const Row& row : kRows) {
+        if (c == ':' && row.letter == optopt) {
+          return fail(std::string("option '-") + row.letter + "' needs " + row.needsText);
+        }
+      }
+      const unsigned char letter = static_cast<unsigned char>(optopt);
+      if (letter > 0x20 && letter < 0x7F && wordText.size() > 2) {
+        return fail("unknown option '-" + std::string(1, static_cast<char>(letter)) + "' in " +
+                    Quoted(wordText));
+      }
+      return fail("unknown option " + Quoted(wordText));
+    }
+
+    const Row* row = nullptr;
+    if (c >= kLongOnly) {
+      row = &kRows[c - kLongOnly];
+    } else {
+      for (const Row& r : kRows)
+        if (r.letter == c) row = &r;
+    }
+    if (row == nullptr) return fail("unknown option " + Quoted(wordText));
+    const std::string spelled =
+        isLong ? std::string("--") + row->name : std::string("-") + row->letter;
+    if (std::string error = row->apply(state, spelled, optarg); !error.empty()) {
+      return fail(std::move(error));
+    }
+
+    // Where getopt is in a bundle: a letter with a value ends it, as does its last letter.
+    if (isLong) {
+      bundlePos = 0;
+    } else {
+      bundlePos = (bundlePos == 0 ? 1 : bundlePos) + 1;
+      if (row->needsText || word[bundlePos] == '\0') bundlePos = 0;
     }
   }
-  for (const auto& [enable, rows] : edits) {
+  for (int k = optind; k < argc; ++k) o.paths.emplace_back(argv[k]);
+
+  if (state.bits) {
+    for (std::size_t row = 0; row < RuleCatalogue::kRuleCount; ++row) {
+      o.checks[row] = (*state.bits)[row] == '1';
+    }
+  }
+  for (const auto& [enable, rows] : state.edits) {
     for (std::size_t row : rows) o.checks[row] = enable;
   }
 
   if (o.help || o.version || o.listRules) return parsed;
+  if (o.apply && o.dryRun) return fail("'--dry-run' and '--apply' exclude each other");
   if (o.names) {
     if (!o.paths.empty()) return fail("'--names' reads names from standard input; give no PATH");
     if (o.apply)
@@ -211,6 +320,7 @@ Repairs the names of files and folders with the rules of Quillane.
 For each PATH, prints "current → proposed" for every name that the enabled
 rules change. Nothing on disk changes without --apply.
 
+  -n, --dry-run      only show what would change (the default)
   -r, --recursive    also the contents of folders, deepest first; names that
                      begin with "." are skipped with everything inside them,
                      and symbolic links are renamed but never followed
@@ -221,12 +331,15 @@ rules change. Nothing on disk changes without --apply.
       --json         JSON Lines: one object per name, then a summary line
       --rules BITS   twenty 0/1 digits, one per catalogue row, in order
       --enable LIST  switch rules on: rows (0-19), ranges (16-19) or rule
-                     names (Convert_NFKC), separated by commas, or "all"
+                     ids (Convert_NFKC), separated by commas, or "all"
       --disable LIST switch rules off, likewise
-      --list-rules   print each row, its rule and whether it is on by default
+      --list-rules   print each row, whether it is on by default, its id and
+                     its label (with --json: a JSON array)
   -j, --jobs N       simulate with N threads (default: one per processor)
   -h, --help         show this help
   -V, --version      show the version
+
+Long options may be shortened to any unambiguous prefix (--rec, --en).
 
 Exit status: 0 when every proposal was applied (or a dry run finished),
 1 when an entry was skipped or refused, or a PATH could not be read,

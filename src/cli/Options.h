@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/RuleCatalogue.h"
@@ -11,8 +12,9 @@ namespace CliOptions {
 struct Options {
   bool recursive = false;
   bool apply = false;
-  bool names = false;  // read names from standard input
-  bool nul = false;    // with names: NUL-separated
+  bool dryRun = false;  // -n: the default, said explicitly
+  bool names = false;   // read names from standard input
+  bool nul = false;     // with names: NUL-separated
   bool json = false;
   bool listRules = false;
   bool help = false;
@@ -32,5 +34,8 @@ Parsed Parse(const std::vector<std::string>& args);
 
 // The text of --help.
 const char* HelpText();
+
+// A rule's id, the name --enable and --disable accept ("Convert_NFKC").
+std::string_view RuleId(const RuleCatalogue::Rule& rule);
 
 }  // namespace CliOptions

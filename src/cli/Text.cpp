@@ -45,6 +45,14 @@ std::size_t SequenceLength(std::string_view s, std::size_t pos, char32_t& cp) {
   return len;
 }
 
+// Non-ASCII characters shown as \u{XXXX}: C1 controls, the two Unicode line
+// breaks, and the bidirectional controls, which would reorder the rest of the
+// line on a terminal and misstate which name changes into which.
+bool NeedsEscape(char32_t cp) {
+  return cp <= 0x9F || cp == 0x2028 || cp == 0x2029 || cp == 0x061C || cp == 0x200E ||
+         cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 }  // namespace
 
 void AppendDisplay(std::string& out, std::string_view name, bool valid) {
@@ -58,10 +66,9 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
       ++pos;
       continue;
     }
-    // In text known to be UTF-8 only U+0080..U+009F (C2 80..9F) and U+2028,
-    // U+2029 (E2 80 A8, A9) among the non-ASCII need an escape: no decoding.
-    if (valid && c >= 0x80 && !(c == 0xC2 && bytes[pos + 1] <= 0x9F) &&
-        !(c == 0xE2 && bytes[pos + 1] == 0x80 && (bytes[pos + 2] & 0xFE) == 0xA8)) {
+    // In text known to be UTF-8 every character that needs an escape begins
+    // with C2 (C1 controls), D8 (U+061C) or E2 (U+2xxx): no decoding otherwise.
+    if (valid && c >= 0x80 && c != 0xC2 && c != 0xD8 && c != 0xE2) {
       ++pos;
       continue;
     }
@@ -69,7 +76,7 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
     std::size_t len = 1;
     if (c >= 0x80) {
       len = SequenceLength(name, pos, cp);
-      if (len > 0 && cp > 0x9F && cp != 0x2028 && cp != 0x2029) {
+      if (len > 0 && !NeedsEscape(cp)) {
         pos += len;
         continue;
       }
@@ -89,7 +96,7 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
     } else if (cp < 0x80) {
       AppendHexByte(out, c);  // other C0 controls and DEL
     } else {
-      out += "\\u{";  // C1 controls, U+2028, U+2029
+      out += "\\u{";  // C1 controls, line separators, bidirectional controls
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
       out += '}';
     }
@@ -104,47 +111,6 @@ std::string Display(std::string_view name) {
   out.reserve(name.size() + 8);
   AppendDisplay(out, name, false);
   return out;
-}
-
-void AppendJson(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t clean = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const char* escape = nullptr;
-    char unicode[7] = {};
-    if (c == '"') {
-      escape = "\\\"";
-    } else if (c == '\\') {
-      escape = "\\\\";
-    } else if (c == '\n') {
-      escape = "\\n";
-    } else if (c == '\t') {
-      escape = "\\t";
-    } else if (c == '\r') {
-      escape = "\\r";
-    } else if (c < 0x20) {
-      unicode[0] = '\\', unicode[1] = 'u', unicode[2] = '0', unicode[3] = '0';
-      unicode[4] = kHex[c >> 4], unicode[5] = kHex[c & 0xF];
-      escape = unicode;
-    } else if (c == 0xE2 && i + 2 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
-      // U+2028, U+2029: valid in JSON, but line breaks to JavaScript and some readers.
-      out.append(text.substr(clean, i - clean));
-      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-      clean = i + 1;
-      continue;
-    }
-    if (escape != nullptr) {
-      out.append(text.substr(clean, i - clean));
-      out += escape;
-      clean = i + 1;
-    }
-  }
-  out.append(text.substr(clean));
-  out += '"';
 }
 
 Writer::Writer(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {

@@ -9,15 +9,13 @@
 namespace CliText {
 
 // A name as one printable line: bytes that are not UTF-8 become \xHH, control
-// characters \t \n \r or \xHH, C1 controls and the two Unicode line breaks
-// \u{XXXX}, and the backslash itself "\\", so that the result is unambiguous.
+// characters \t \n \r or \xHH, C1 controls, the two Unicode line breaks and
+// the bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) \u{XXXX}, and the backslash itself "\\", so that the result
+// is unambiguous and displays in logical order.
 // `valid`: the caller knows the text is UTF-8 (faster; wrong output otherwise).
 void AppendDisplay(std::string& out, std::string_view name, bool valid = false);
 std::string Display(std::string_view name);
-
-// A JSON string literal (with its quotes) of valid UTF-8 text. U+2028 and
-// U+2029 are escaped as well, so that a line is also valid JavaScript.
-void AppendJson(std::string& out, std::string_view text);
 
 // Output to a file descriptor through a buffer of `capacity` bytes.
 class Writer {

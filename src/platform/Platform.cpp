@@ -1,17 +1,14 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSysInfo>
@@ -20,6 +17,12 @@
 #ifdef Q_OS_MACOS
 #include <QProcess>
 #endif
+
+// The resources live in a static library, whose unreferenced objects the
+// linker drops: registering them by name keeps them in every program.
+static void RegisterResources() {
+  Q_INIT_RESOURCE(quillane);
+}
 
 namespace Platform {
 
@@ -85,23 +88,12 @@ Qt::KeyboardModifiers KeyboardState() {
   return QGuiApplication::queryKeyboardModifiers();
 }
 
-QString AppDataFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
 QString ResourcesFolder() {
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  // The macOS bundle layout first, then an installed tree, then the source
-  // tree the program was built from (running from a build directory).
-  const QStringList candidates = {
-      QDir::cleanPath(exeDir + QStringLiteral("/../Resources")),
-      QDir::cleanPath(exeDir + QStringLiteral("/../share/quillane")),
-      QStringLiteral(QUILLANE_SOURCE_RESOURCES),
-  };
-  for (const QString& dir : candidates) {
-    if (QFileInfo::exists(dir + QStringLiteral("/Setting.pdf"))) return dir;
-  }
-  return candidates.front();
+  static const bool registered = (RegisterResources(), true);
+  (void)registered;
+  // Built into the binary (resources/quillane.qrc), so that an installed or
+  // moved program never depends on a folder beside it.
+  return QStringLiteral(":/quillane");
 }
 
 namespace {

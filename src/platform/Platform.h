@@ -28,11 +28,8 @@ Qt::KeyboardModifiers KeyboardState();
 // Replaces where KeyboardState looks (tests); an empty function restores it.
 void SetKeyboardStateFunction(std::function<Qt::KeyboardModifiers()> function);
 
-// The per-user application-data folder (XDG data home on Linux,
-// ~/Library/Application Support on macOS).
-QString AppDataFolder();
-
-// The folder that holds the application's resource files ("Setting.pdf", ...).
+// The folder that holds the application's resource files ("Setting.pdf",
+// "quillane.svg"): a Qt resource path, readable with QFile.
 QString ResourcesFolder();
 
 // Selects the item at `path` (native path bytes) in the desktop's file

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace Preferences {
 
@@ -34,16 +36,21 @@ bool IsHeld(ModifierKey key) {
   return KeyState() ? KeyState()(key) : false;
 }
 
-// XDG base directories: a relative XDG_DATA_HOME is to be ignored.
-std::string DefaultDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+std::function<std::string()>& LegacyProvider() {
+  static std::function<std::string()> provider;
+  return provider;
+}
+
+// XDG base directories: a relative $variable is to be ignored.
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
   if (xdg != nullptr && xdg[0] == '/') return xdg;
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') {
     const passwd* entry = ::getpwuid(::getuid());
     home = (entry != nullptr) ? entry->pw_dir : "/";
   }
-  return std::string(home) + "/.local/share";
+  return std::string(home) + underHome;
 }
 
 // A stored value taken as an integer: numbers truncated, booleans 0/1.
@@ -72,7 +79,49 @@ void SetAppDataFolderProvider(std::function<std::string()> provider) {
 }
 
 std::string AppDataFolder() {
-  return FolderProvider() ? FolderProvider()() : DefaultDataFolder();
+  return FolderProvider() ? FolderProvider()() : XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+void SetLegacyFolderProvider(std::function<std::string()> provider) {
+  LegacyProvider() = std::move(provider);
+}
+
+std::string LegacyFolder() {
+  if (LegacyProvider()) return LegacyProvider()();
+  // A substituted settings folder (tests, other front ends) must never take
+  // the user's real file from the old place.
+  if (FolderProvider()) return {};
+  return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+bool MoveLegacyFile(const std::string& appName) {
+  const std::string legacy = LegacyFolder();
+  if (legacy.empty()) return false;
+  namespace fs = std::filesystem;
+  const fs::path fromFolder = fs::path(legacy) / appName;
+  const fs::path from = fromFolder / (appName + ".pref");
+  const fs::path toFolder = fs::path(AppDataFolder()) / appName;
+  const fs::path to = toFolder / (appName + ".pref");
+  std::error_code ec;
+  if (fs::equivalent(fromFolder, toFolder, ec)) return false;
+  if (!fs::is_regular_file(fs::symlink_status(from, ec))) return false;
+  // A file at the new place wins; the old one is then left where it is.
+  if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) return false;
+  fs::create_directories(toFolder, ec);
+  if (ec) return false;
+  fs::rename(from, to, ec);
+  if (ec) {
+    // Another file system: the original goes only once the copy is complete.
+    ec.clear();
+    fs::copy_file(from, to, ec);
+    if (ec) {
+      fs::remove(to, ec);
+      return false;
+    }
+    fs::remove(from, ec);
+  }
+  fs::remove(fromFolder, ec);  // only when nothing else is left in it
+  return true;
 }
 
 void SetExecutableName(std::string name) {
@@ -97,6 +146,7 @@ void SetDefault() {
 
 void Raed() {
   Initialize(ExecutableName());
+  MoveLegacyFile(ExecutableName());
 
   // Option first; Command is asked only while Option is down.
   if (IsHeld(ModifierKey::Option) && IsHeld(ModifierKey::Command)) {

@@ -25,7 +25,8 @@ extern bool pIsShowDescription;
 // Makes a new store named `appName` the current one.
 void Initialize(std::string_view appName);
 
-// Creates the store named after the executable, resets it (file deleted,
+// Creates the store named after the executable, brings a file from the old
+// place over (MoveLegacyFile), resets it (file deleted,
 // defaults) when Option and Command are held, loads it and copies the stored
 // values into the variables. Without "PrefsVer" in the file only
 // "WindowLTWH" is read. A stored "WindowLTWH" that is not an array of at
@@ -43,12 +44,23 @@ void Save();
 
 // --- Platform seams (the desktop front end installs its own at start-up) ---
 
-// The per-user data folder that holds the application's folder, e.g.
-// ~/.local/share (not the application-specific folder). Default:
-// $XDG_DATA_HOME when absolute, else $HOME/.local/share. An empty function
+// The per-user settings folder that holds the application's folder, e.g.
+// ~/.config (not the application-specific folder). Default:
+// $XDG_CONFIG_HOME when absolute, else $HOME/.config. An empty function
 // restores the default.
 void SetAppDataFolderProvider(std::function<std::string()> provider);
 std::string AppDataFolder();
+
+// Where earlier versions kept the file: $XDG_DATA_HOME when absolute, else
+// $HOME/.local/share; empty (no old place) while a settings-folder provider
+// is installed and no provider of its own is. An empty function restores it.
+void SetLegacyFolderProvider(std::function<std::string()> provider);
+std::string LegacyFolder();
+
+// Moves <old place>/<appName>/<appName>.pref to the settings folder when it
+// exists there and nothing is at the new place yet, then removes the old
+// folder if it is empty. Raed calls it before loading. Returns whether it moved.
+bool MoveLegacyFile(const std::string& appName);
 
 // Names the store (folder and file). Default "quillane".
 void SetExecutableName(std::string name);

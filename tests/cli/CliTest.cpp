@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,14 @@ TEST(CliArguments, UsageErrorsExitTwoWithOneLineAndHelpPointer) {
       {{"-0", "x"}, "'-0' only applies to '--names'"},
       {{"--apply=yes", "x"}, "option '--apply' takes no value"},
       {{"-j", "0", "x"}, "'-j' needs a number"},
+      {{"x", "--enable"}, "option '--enable' needs a list of rules"},
+      {{"--apply", "-n", "x"}, "'--dry-run' and '--apply' exclude each other"},
+      // Unknown options are named whole, never by half a character.
+      {{"-\uFF21.txt"}, "unknown option '-\uFF21.txt'"},
+      {{"x", "-r\u202E"}, "unknown option '-r\\u{202E}'"},
+      {{"-rq", "x"}, "unknown option '-q' in '-rq'"},
+      {{"--bogus=1", "x"}, "unknown option '--bogus=1'"},
+      {{"--d", "x"}, "ambiguous option '--d' (--dry-run, --disable)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -185,8 +194,40 @@ TEST(CliArguments, HelpVersionAndRuleList) {
   EXPECT_EQ(list.exitCode, 0);
   const auto lines = Lines(list.out);
   ASSERT_EQ(lines.size(), 20u);
-  EXPECT_EQ(lines[13], "13  on   Convert - Extensions to Lower Case");
-  EXPECT_EQ(lines[16], "16  off  Convert - Unicode Normalization (NFKC)");
+  EXPECT_EQ(lines[13].rfind("13  on   Convert_ExtensionsLowerCase ", 0), 0u) << lines[13];
+  EXPECT_TRUE(lines[13].ends_with("  Convert - Extensions to Lower Case")) << lines[13];
+  EXPECT_EQ(lines[16].rfind("16  off  Convert_NFKC ", 0), 0u) << lines[16];
+  // The labels start in one column.
+  const auto labelColumn = [](const std::string& line) { return line.find("  ", 11); };
+  EXPECT_EQ(
+      labelColumn(lines[0]) + lines[0].substr(labelColumn(lines[0])).find_first_not_of(' '),
+      labelColumn(lines[16]) + lines[16].substr(labelColumn(lines[16])).find_first_not_of(' '));
+
+  const Outcome json = RunCli({"--list-rules", "--json"});
+  EXPECT_EQ(json.exitCode, 0);
+  const auto rules = nlohmann::json::parse(json.out);
+  ASSERT_TRUE(rules.is_array());
+  ASSERT_EQ(rules.size(), 20u);
+  EXPECT_EQ(rules[16], nlohmann::json({{"row", 16},
+                                       {"id", "Convert_NFKC"},
+                                       {"label", "Convert - Unicode Normalization (NFKC)"},
+                                       {"default", false}}));
+  EXPECT_EQ(rules[13]["default"], true);
+  // Every id is accepted by --enable.
+  for (const auto& rule : rules) {
+    const Outcome enabled = RunCli({"--names", "--disable", "all", "--enable", rule["id"]}, "x\n");
+    EXPECT_EQ(enabled.exitCode, 0) << rule["id"] << enabled.err;
+  }
+}
+
+TEST(CliArguments, LongOptionPrefixesAndDryRunMeanTheSame) {
+  const std::string input = "Photo.JPG\n";
+  const Outcome full = RunCli({"--names", "--json", "--rules", kRow13}, input);
+  const Outcome prefixed = RunCli({"--nam", "--js", "--rul=" + kRow13, "-n"}, input);
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  ASSERT_EQ(prefixed.exitCode, 0) << prefixed.err;
+  EXPECT_EQ(full.out, prefixed.out);
+  EXPECT_NE(full.out.find("Photo.jpg"), std::string::npos);
 }
 
 TEST(CliArguments, RuleSelectionCombinesRulesEnableAndDisable) {
@@ -265,6 +306,23 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
             "t\\tx\\x7F.JPG \u2192 t\\tx\\x7F.jpg\n"
             "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
   EXPECT_NE(nul.err.find("bad\\xFF.JPG: not valid UTF-8"), std::string::npos) << nul.err;
+
+  // Bidirectional controls would reorder the line on a terminal: every one is
+  // escaped, and neighbours that need no escape (U+200D, U+2070) stay as they are.
+  struct Case {
+    std::string raw, shown;
+  };
+  const std::vector<Case> bidi = {
+      {"\u061C", "\\u{061C}"}, {"\u200E", "\\u{200E}"}, {"\u200F", "\\u{200F}"},
+      {"\u202A", "\\u{202A}"}, {"\u202E", "\\u{202E}"}, {"\u2066", "\\u{2066}"},
+      {"\u2069", "\\u{2069}"}, {"\u200D", "\u200D"},    {"\u2070", "\u2070"},
+      {"\u0627", "\u0627"},
+  };
+  for (const Case& c : bidi) {
+    SCOPED_TRACE(c.shown);
+    const Outcome run = RunCli({"--names", "--rules", kRow13}, "a" + c.raw + "b.JPG\n");
+    EXPECT_EQ(run.out, "a" + c.shown + "b.JPG \u2192 a" + c.shown + "b.jpg\n");
+  }
 }
 
 TEST(CliNames, ThreadsGiveTheSameResultsAsOne) {
@@ -312,6 +370,17 @@ TEST_F(CliTree, JsonDescribesEveryEntry) {
   EXPECT_EQ(o[2], nlohmann::json::parse(
                       R"({"summary":{"names":2,"proposals":1,"invalid_utf8":0,"errors":0}})"));
   EXPECT_TRUE(Has("A.JPG")) << "a dry run renamed something";
+  EXPECT_EQ(run.err, "");  // JSON readers get no hint
+
+  // In text, a dry run that would change something ends with how to apply it.
+  const Outcome text = RunCli({"--rules", kRow13, Path("A.JPG"), Path("b.txt")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.err,
+            "quillane-cli: dry run, nothing renamed; run again with --apply to rename 1 entry\n");
+  EXPECT_EQ(RunCli({"-n", "--rules", kRow13, Path("b.txt")}).err, "");
+  const Outcome applied = RunCli({"--apply", "--rules", kRow13, Path("A.JPG")});
+  EXPECT_EQ(applied.err, "");
+  EXPECT_TRUE(Has("A.jpg"));
 }
 
 TEST_F(CliTree, ApplyNeverOverwritesAndReportsTheCollision) {
@@ -458,6 +527,40 @@ TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
       << run.err;
   EXPECT_EQ(Content("dir/bad\xFF name.JPG"), "bad");
   EXPECT_EQ(Content("dir/Good.jpg"), "good");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadSource(const std::string& relative) {
+  std::ifstream in(std::string(QUILLANE_TEST_SOURCE_DIR) + "/../" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The shell completions list every long option that --help shows, so a new
+// option cannot be forgotten in one of them.
+TEST(CliCompletion, EveryShellCompletesEveryOption) {
+  const std::string help = RunCli({"--help"}).out;
+  // The option lines: "  -r, --recursive ..." or "      --apply ...".
+  const std::regex optionLine(R"(^ +(?:-., )?--([a-z][a-z-]*))");
+  std::vector<std::string> options;
+  for (const std::string& line : Lines(help)) {
+    std::smatch m;
+    if (std::regex_search(line, m, optionLine)) options.push_back(m[1]);
+  }
+  ASSERT_GE(options.size(), 10u) << help;
+  const std::string bash = ReadSource("resources/completions/quillane-cli.bash");
+  const std::string zsh = ReadSource("resources/completions/_quillane-cli");
+  const std::string fish = ReadSource("resources/completions/quillane-cli.fish");
+  ASSERT_FALSE(bash.empty() || zsh.empty() || fish.empty());
+  for (const std::string& name : options) {
+    SCOPED_TRACE(name);
+    const std::regex word("--" + name + "([^a-z-]|$)");
+    EXPECT_TRUE(std::regex_search(bash, word));
+    EXPECT_TRUE(std::regex_search(zsh, word));
+    EXPECT_NE(fish.find("-l " + name + " "), std::string::npos);
+  }
 }
 
 }  // namespace

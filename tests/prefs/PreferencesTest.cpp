@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -459,21 +460,116 @@ TEST_F(PrefsTest, StoreIsNamedAfterTheExecutable) {
   EXPECT_EQ(Preferences::Prefs->AppName(), "renamer");
 }
 
-TEST(AppDataFolder, FollowsXdgDataHome) {
-  const char* saved = std::getenv("XDG_DATA_HOME");
-  const std::string savedValue = saved ? saved : "";
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v;
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  void Set(const char* value) const { ::setenv(name_, value, 1); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(AppDataFolder, SettingsFollowXdgConfigHomeAndTheOldPlaceXdgDataHome) {
+  const ScopedEnv config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
   Preferences::SetAppDataFolderProvider({});
-  ::setenv("XDG_DATA_HOME", "/srv/data", 1);
-  EXPECT_EQ(Preferences::AppDataFolder(), "/srv/data");
-  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  Preferences::SetLegacyFolderProvider({});
+  config.Set("/srv/config");
+  data.Set("/srv/data");
+  EXPECT_EQ(Preferences::AppDataFolder(), "/srv/config");
+  EXPECT_EQ(Preferences::LegacyFolder(), "/srv/data");
+  config.Set("relative/ignored");
+  data.Set("relative/ignored");
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') {
-    EXPECT_EQ(Preferences::AppDataFolder(), std::string(home) + "/.local/share");
+    EXPECT_EQ(Preferences::AppDataFolder(), std::string(home) + "/.config");
+    EXPECT_EQ(Preferences::LegacyFolder(), std::string(home) + "/.local/share");
   }
-  if (saved) {
-    ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
+  // With a substituted settings folder the user's real old file is never taken.
+  Preferences::SetAppDataFolderProvider([] { return std::string("/tmp/elsewhere"); });
+  EXPECT_EQ(Preferences::LegacyFolder(), "");
+  Preferences::SetAppDataFolderProvider({});
+}
+
+// The file of an earlier version, in the old data folder, moves once.
+class LegacyPrefsTest : public PrefsTest {
+ protected:
+  void SetUp() override {
+    PrefsTest::SetUp();
+    old_ = root_ / "old";
+    Preferences::SetLegacyFolderProvider([this] { return old_.string(); });
+  }
+  void TearDown() override {
+    Preferences::SetLegacyFolderProvider({});
+    PrefsTest::TearDown();
+  }
+  void WriteOld(const std::string& text, const std::string& name = "quillane.pref") const {
+    fs::create_directories(old_ / "quillane");
+    std::ofstream(old_ / "quillane" / name, std::ios::binary) << text;
+  }
+  fs::path OldFile() const { return old_ / "quillane" / "quillane.pref"; }
+  fs::path old_;
+};
+
+TEST_F(LegacyPrefsTest, ReadMovesTheOldFileWithEveryKey) {
+  const std::string text =
+      R"({"PrefsVer":1,"WindowLTWH":[1,2,300,400],"Checks":[1,0,1],"IsShowDescription":false,"Extra":"kept"})";
+  WriteOld(text);
+  Preferences::Raed();
+  EXPECT_EQ(ReadFile(), text);  // moved as it was, byte for byte
+  EXPECT_FALSE(fs::exists(OldFile()));
+  EXPECT_FALSE(fs::exists(old_ / "quillane")) << "the emptied old folder stays behind";
+  EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{1, 2, 300, 400}));
+  EXPECT_EQ(Preferences::pChecks, (std::vector<std::int64_t>{1, 0, 1}));
+  Preferences::Save();
+  EXPECT_EQ(ReadJson()["Extra"], "kept");
+  // Once moved, nothing happens again.
+  EXPECT_FALSE(Preferences::MoveLegacyFile("quillane"));
+}
+
+TEST_F(LegacyPrefsTest, NothingIsLostOrOverwritten) {
+  struct Case {
+    const char* what;
+    bool oldFile, newFile, otherOldFile;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"only the new file", false, true, false, false},
+      {"both: the new file wins, the old stays", true, true, false, false},
+      {"neither", false, false, false, false},
+      {"the old folder holds more than the file", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(old_);
+    fs::remove_all(Folder());
+    if (c.oldFile) WriteOld(R"({"PrefsVer":1,"from":"old"})");
+    if (c.otherOldFile) WriteOld("other", "notes.txt");
+    if (c.newFile) WriteFile(R"({"PrefsVer":1,"from":"new"})");
+    EXPECT_EQ(Preferences::MoveLegacyFile("quillane"), c.moves);
+    if (c.newFile) {
+      EXPECT_EQ(ReadJson()["from"], "new");
+    }
+    if (c.moves) {
+      EXPECT_EQ(ReadJson()["from"], "old");
+    }
+    EXPECT_EQ(fs::exists(OldFile()), c.oldFile && !c.moves);
+    if (c.otherOldFile) {
+      EXPECT_TRUE(fs::exists(old_ / "quillane" / "notes.txt"));
+    }
+    if (!c.oldFile && !c.newFile) {
+      EXPECT_FALSE(fs::exists(File()));
+    }
   }
 }
 

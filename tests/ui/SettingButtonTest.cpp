@@ -15,7 +15,8 @@ class SettingButtonTest : public ::testing::Test {
 };
 
 TEST_F(SettingButtonTest, DrawsTwentyPointPicturesForEachAppearance) {
-  SettingButton::SetResourcesFolder(QStringLiteral(QUILLANE_SOURCE_RESOURCES));
+  // The pictures built into the program, not files beside it.
+  SettingButton::SetResourcesFolder(QString());
   const QImage light = SettingButton::Picture(false, 1.0);
   const QImage dark = SettingButton::Picture(true, 1.0);
   ASSERT_FALSE(light.isNull());
@@ -35,7 +36,7 @@ TEST_F(SettingButtonTest, MissingOrBrokenFilesDrawNothingAndAreReadOnce) {
   EXPECT_TRUE(SettingButton::PictureData(false).isEmpty());
   EXPECT_TRUE(SettingButton::Picture(false, 1.0).isNull());
   // Not read again, even once the file is there.
-  QFile::copy(QStringLiteral(QUILLANE_SOURCE_RESOURCES "/Setting.pdf"),
+  QFile::copy(QStringLiteral(":/quillane/Setting.pdf"),
               dir.filePath(QStringLiteral("Setting.pdf")));
   EXPECT_TRUE(SettingButton::PictureData(false).isEmpty());
 
