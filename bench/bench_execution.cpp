@@ -55,8 +55,11 @@ void Execute(benchmark::State& state, const std::vector<Item>& items) {
     const std::string dir = FreshCopy(iteration++);
     std::vector<TargetEntry> entries;
     entries.reserve(items.size());
+    // As the app's intake does: the folder's identity, checked at rename time.
+    const FileSys::FolderId folder = FileSys::Real().Identify(dir);
     for (const Item& item : items) {
       TargetEntry e;
+      e.folder = folder;
       e.path = dir + "/" + item.name;
       e.currentName = item.name;
       e.proposedName = item.proposal;

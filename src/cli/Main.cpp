@@ -37,34 +37,26 @@ using CliSimulate::Simulated;
 
 using Json = nlohmann::ordered_json;
 
-// The rows whose rule changed the name.
-Json Hits(std::uint32_t hits) {
-  Json rows = Json::array();
+void AppendHits(std::string& out, std::uint32_t hits) {
+  out += '[';
+  bool first = true;
   for (std::size_t k = 0; k < RuleCatalogue::kRuleCount; ++k) {
-    if (hits & (1u << k)) rows.push_back(k);
+    if (!(hits & (1u << k))) continue;
+    if (!first) out += ',';
+    out += std::to_string(k);
+    first = false;
   }
-  return rows;
+  out += ']';
 }
 
-// Bytes that may not be UTF-8 as a JSON string: as-is when valid, else in the
+// A JSON string of bytes that may not be UTF-8: as-is when valid, else in the
 // escaped display form (the caller flags it).
-Json JsonBytes(std::string_view bytes, bool valid) {
-  return valid ? std::string(bytes) : CliText::Display(bytes);
-}
-
-// One JSON Lines record. U+2028 and U+2029, legal raw in JSON, are escaped as
-// well: some readers split lines at them, and then a line is valid JavaScript.
-void AppendJsonLine(std::string& out, const Json& record) {
-  const std::size_t start = out.size();
-  out += record.dump(-1, ' ', false, Json::error_handler_t::replace);
-  for (std::size_t pos = out.find("\xE2\x80", start); pos != std::string::npos;
-       pos = out.find("\xE2\x80", pos + 1)) {
-    const char last = pos + 2 < out.size() ? out[pos + 2] : 0;
-    if (last == '\xA8' || last == '\xA9') {
-      out.replace(pos, 3, last == '\xA8' ? "\\u2028" : "\\u2029");
-    }
+void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
+  if (valid) {
+    CliText::AppendJson(out, bytes);
+  } else {
+    CliText::AppendJson(out, CliText::Display(bytes));
   }
-  out += '\n';
 }
 
 struct Counts {
@@ -72,15 +64,15 @@ struct Counts {
 };
 
 void AppendSummary(std::string& out, const Counts& c, bool apply) {
-  Json summary = {{"names", c.names},
-                  {"proposals", c.proposals},
-                  {"invalid_utf8", c.invalid},
-                  {"errors", c.errors}};
+  out += "{\"summary\":{\"names\":" + std::to_string(c.names) +
+         ",\"proposals\":" + std::to_string(c.proposals) +
+         ",\"invalid_utf8\":" + std::to_string(c.invalid) +
+         ",\"errors\":" + std::to_string(c.errors);
   if (apply) {
-    summary["renamed"] = c.renamed;
-    summary["skipped"] = c.skipped;
+    out +=
+        ",\"renamed\":" + std::to_string(c.renamed) + ",\"skipped\":" + std::to_string(c.skipped);
   }
-  AppendJsonLine(out, Json{{"summary", std::move(summary)}});
+  out += "}}\n";
 }
 
 // After a dry run that would change something, how to make it happen.
@@ -191,11 +183,14 @@ int RunNames(const CliOptions::Options& o) {
     if (!r.proposal.empty()) ++counts.proposals;
     std::string& line = out.buffer();
     if (o.json) {
-      Json record = {{"name", JsonBytes(names[i], !r.invalid)},
-                     {"proposal", r.proposal},
-                     {"hits", Hits(r.hits)}};
-      if (r.invalid) record["invalid_utf8"] = true;
-      AppendJsonLine(line, record);
+      line += "{\"name\":";
+      AppendJsonBytes(line, names[i], !r.invalid);
+      line += ",\"proposal\":";
+      CliText::AppendJson(line, r.proposal);
+      line += ",\"hits\":";
+      AppendHits(line, r.hits);
+      if (r.invalid) line += ",\"invalid_utf8\":true";
+      line += "}\n";
     } else if (r.invalid) {
       err.buffer() += std::string(kProgram) + ": " + CliText::Display(names[i]) +
                       ": not valid UTF-8, left unchanged\n";
@@ -304,15 +299,24 @@ int RunPaths(const CliOptions::Options& o) {
       if (skipped || (o.apply && r.invalid)) ++counts.skipped;
 
       if (o.json) {
+        std::string& line = out.buffer();
         const bool pathValid = !r.invalid && Utf8::IsValid(scan.Prefix(item));
-        Json record = {{"name", JsonBytes(scan.Name(item), !r.invalid)},
-                       {"proposal", r.proposal},
-                       {"hits", Hits(r.hits)},
-                       {"path", JsonBytes(scan.Path(item), pathValid)}};
-        if (o.apply) record["result"] = r.invalid ? "not valid UTF-8" : Reason(outcome);
-        if (r.invalid) record["invalid_utf8"] = true;
-        if (!pathValid && !r.invalid) record["path_escaped"] = true;
-        AppendJsonLine(out.buffer(), record);
+        line += "{\"name\":";
+        AppendJsonBytes(line, scan.Name(item), !r.invalid);
+        line += ",\"proposal\":";
+        CliText::AppendJson(line, r.proposal);
+        line += ",\"hits\":";
+        AppendHits(line, r.hits);
+        line += ",\"path\":";
+        AppendJsonBytes(line, scan.Path(item), pathValid);
+        if (o.apply) {
+          line += ",\"result\":\"";
+          line += r.invalid ? "not valid UTF-8" : Reason(outcome);
+          line += '"';
+        }
+        if (r.invalid) line += ",\"invalid_utf8\":true";
+        if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
+        line += "}\n";
       } else if (r.invalid) {
         std::string& line = err.buffer();
         line += kProgram;

@@ -113,6 +113,47 @@ std::string Display(std::string_view name) {
   return out;
 }
 
+void AppendJson(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t clean = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const char* escape = nullptr;
+    char unicode[7] = {};
+    if (c == '"') {
+      escape = "\\\"";
+    } else if (c == '\\') {
+      escape = "\\\\";
+    } else if (c == '\n') {
+      escape = "\\n";
+    } else if (c == '\t') {
+      escape = "\\t";
+    } else if (c == '\r') {
+      escape = "\\r";
+    } else if (c < 0x20) {
+      unicode[0] = '\\', unicode[1] = 'u', unicode[2] = '0', unicode[3] = '0';
+      unicode[4] = kHex[c >> 4], unicode[5] = kHex[c & 0xF];
+      escape = unicode;
+    } else if (c == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+      // U+2028, U+2029: valid in JSON, but line breaks to JavaScript and some readers.
+      out.append(text.substr(clean, i - clean));
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+      clean = i + 1;
+      continue;
+    }
+    if (escape != nullptr) {
+      out.append(text.substr(clean, i - clean));
+      out += escape;
+      clean = i + 1;
+    }
+  }
+  out.append(text.substr(clean));
+  out += '"';
+}
+
 Writer::Writer(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
   buffer_.reserve(capacity + 4096);
 }

@@ -17,6 +17,11 @@ namespace CliText {
 void AppendDisplay(std::string& out, std::string_view name, bool valid = false);
 std::string Display(std::string_view name);
 
+// A JSON string literal (with its quotes) of valid UTF-8 text. U+2028 and
+// U+2029 are escaped as well, so that a line is also valid JavaScript.
+// Written by hand: a JSON library costs a third more time on large dry runs.
+void AppendJson(std::string& out, std::string_view text);
+
 // Output to a file descriptor through a buffer of `capacity` bytes.
 class Writer {
  public:
