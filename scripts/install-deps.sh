@@ -7,7 +7,8 @@ set -euo pipefail
 
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3)
-gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libgl-dev xvfb xauth fonts-ipafont-gothic)
+# openbox: a real window manager on Xvfb for the placement and activation tests
+gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libgl-dev xvfb xauth fonts-ipafont-gothic openbox)
 
 want=("${core[@]}")
 if [ "${1:-}" != "--core" ]; then
