@@ -52,6 +52,8 @@ QByteArray LaunchActivationToken() {
 
 namespace {
 
+constexpr char kGoAhead = '\x01';
+
 void AppendLength(QByteArray& out, quint32 value) {
   char bytes[4];
   qToBigEndian<quint32>(value, bytes);
@@ -136,6 +138,10 @@ HandOffResult ForwardToRunningInstance(const std::vector<std::string>& paths,
     if (socket.state() != QLocalSocket::ConnectedState) return HandOffResult::NoAnswer;
     if (sinceProgress.elapsed() > patienceMs) return HandOffResult::NoAnswer;
   }
+  // The go-ahead: the copy takes the paths only now, so a copy that answers
+  // after this launch gave up never opens them a second time.
+  socket.write(QByteArray(1, kGoAhead));
+  socket.waitForBytesWritten(1000);
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
   return HandOffResult::Delivered;
@@ -166,6 +172,7 @@ struct Server::Request {
   bool hasToken = false;
   QByteArray token;
   std::vector<std::string> paths;
+  bool acknowledged = false;  // every path read and the count sent back
   bool done = false;
 };
 
@@ -208,24 +215,27 @@ void Server::OnReadable(QLocalSocket* socket, Request& request) {
     request.token = QByteArray::fromStdString(token.front());
     request.hasToken = true;
   }
-  const size_t want = static_cast<size_t>(request.expected) - request.paths.size();
-  std::vector<std::string> more = DecodeAvailable(request.buffer, want);
-  for (std::string& path : more) request.paths.push_back(std::move(path));
-  const bool complete = request.paths.size() == static_cast<size_t>(request.expected);
-  if (complete) {
-    // Taken only whole: a sender that gave up halfway leaves nothing behind.
-    request.done = true;
-    for (const std::string& path : request.paths) receiver_(path);
-    request.paths.clear();
-    if (activator_) activator_(request.token);
+  if (!request.acknowledged) {
+    const size_t want = static_cast<size_t>(request.expected) - request.paths.size();
+    std::vector<std::string> more = DecodeAvailable(request.buffer, want);
+    for (std::string& path : more) request.paths.push_back(std::move(path));
+    request.acknowledged = request.paths.size() == static_cast<size_t>(request.expected);
+    if (!more.empty() || request.acknowledged) {
+      QByteArray reply;
+      AppendLength(reply, static_cast<quint32>(request.paths.size()));
+      socket->write(reply);
+      socket->flush();
+    }
+    if (!request.acknowledged) return;
   }
-  if (!more.empty() || complete) {
-    QByteArray reply;
-    AppendLength(reply, static_cast<quint32>(complete ? request.expected
-                                                      : static_cast<qint64>(request.paths.size())));
-    socket->write(reply);
-    socket->flush();
-  }
+  // Taken only with the sender's go-ahead: a sender that gave up halfway, or
+  // before it saw the last acknowledgement, leaves nothing behind.
+  if (request.buffer.isEmpty()) return;
+  request.done = true;
+  if (request.buffer.front() != kGoAhead) return;
+  for (const std::string& path : request.paths) receiver_(path);
+  request.paths.clear();
+  if (activator_) activator_(request.token);
 }
 
 void Server::OnConnection() {
@@ -233,7 +243,10 @@ void Server::OnConnection() {
     auto request = std::make_shared<Request>();
     connect(socket, &QLocalSocket::readyRead, this,
             [this, socket, request] { OnReadable(socket, *request); });
-    connect(socket, &QLocalSocket::disconnected, this, [socket] { socket->deleteLater(); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, request] {
+      if (socket->bytesAvailable() > 0) OnReadable(socket, *request);
+      socket->deleteLater();
+    });
     // Bytes that came with the connection itself.
     if (socket->bytesAvailable() > 0) OnReadable(socket, *request);
   }

@@ -4,11 +4,12 @@
 // manager's "Open With" on several items, or repeated ones, ends in the same
 // 100 ms batching as on macOS and only one copy ever writes the settings.
 //
-// The running copy acknowledges how many paths it has read; it takes the
-// batch only once every announced path has arrived. The sender waits for all
-// of them to be acknowledged and gives up only when the running copy shows no
-// progress for a while (a copy that hangs), so a copy that is merely busy
-// still gets every path.
+// The running copy acknowledges how many paths it has read. The sender waits
+// until all of them are acknowledged, then gives its go-ahead, and only then
+// does the copy take the batch in; it gives up only when the running copy
+// shows no progress for a while (a copy that hangs), so a copy that is merely
+// busy still gets every path, and one that wakes up after the sender gave up
+// does not open them a second time.
 #pragma once
 
 #include <QByteArray>
@@ -62,7 +63,8 @@ bool HandOffToRunningCopy(const std::vector<std::string>& paths, std::ostream& e
 // Wire format of one request: a 4-byte big-endian path count, the activation
 // token, then the paths; the token and each path as a 4-byte big-endian
 // length and the bytes. Each reply is a 4-byte big-endian count of the paths
-// read so far; the last one equals the announced count.
+// read so far; the last one equals the announced count, and the sender then
+// sends the one go-ahead byte 0x01.
 QByteArray EncodeRequest(const std::vector<std::string>& paths, const QByteArray& token = {});
 // Length-prefixed items only (the body of a request).
 QByteArray Encode(const std::vector<std::string>& paths);
@@ -71,8 +73,8 @@ QByteArray Encode(const std::vector<std::string>& paths);
 std::vector<std::string> DecodeAvailable(QByteArray& buffer, size_t limit = SIZE_MAX);
 
 // Listens for requests from later launches: each path of a complete request
-// goes to the receiver, then the activator is called (also for a request
-// without paths) with the sender's activation token.
+// with its go-ahead goes to the receiver, then the activator is called (also
+// for a request without paths) with the sender's activation token.
 class Server : public QObject {
   Q_OBJECT
  public:

@@ -98,6 +98,8 @@ TEST_F(HandOffTest, PathsAndTheActivationTokenReachTheRunningCopy) {
   const std::vector<std::string> paths = {"/tmp/one", "/tmp/two"};
   Sender sender(paths, name_, 3000, "token-1");
   EXPECT_EQ(sender.Wait(), HandOffResult::Delivered);
+  // The go-ahead reaches the copy a moment after the sender is done.
+  EXPECT_TRUE(uitest::WaitUntil([&] { return !received.activations.empty(); }));
   EXPECT_EQ(received.paths, paths);
   EXPECT_EQ(received.activations, std::vector<QByteArray>{"token-1"});
 }
@@ -108,6 +110,7 @@ TEST_F(HandOffTest, ALaunchWithoutPathsOnlyAsksTheWindowToComeForward) {
   ASSERT_TRUE(server->Listen(name_));
   Sender sender({}, name_, 3000);
   EXPECT_EQ(sender.Wait(), HandOffResult::Delivered);
+  EXPECT_TRUE(uitest::WaitUntil([&] { return !received.activations.empty(); }));
   EXPECT_TRUE(received.paths.empty());
   EXPECT_EQ(received.activations.size(), 1u);
 }
@@ -130,8 +133,9 @@ TEST_F(HandOffTest, ABusyCopyThatReadsSlowlyStillGetsEveryPath) {
   busy.start(20);
   Sender sender(paths, name_, 1000);
   const HandOffResult result = sender.Wait(60000);
-  busy.stop();
   EXPECT_EQ(result, HandOffResult::Delivered);
+  EXPECT_TRUE(uitest::WaitUntil([&] { return !received.activations.empty(); }, 5000));
+  busy.stop();
   ASSERT_EQ(received.paths.size(), paths.size());
   EXPECT_EQ(received.paths, paths);
   EXPECT_EQ(received.activations.size(), 1u);
@@ -155,28 +159,51 @@ TEST_F(HandOffTest, ACopyThatNeverAnswersLeavesTheLaunchToOpenItsOwnWindow) {
   EXPECT_NE(err.str().find("with the 2 items"), std::string::npos) << err.str();
 }
 
-TEST_F(HandOffTest, ARequestCutOffHalfwayIsNotTakenIn) {
-  Received received;
-  auto server = ServerInto(received);
-  ASSERT_TRUE(server->Listen(name_));
-  QLocalSocket socket;
-  socket.connectToServer(name_);
-  ASSERT_TRUE(socket.waitForConnected(1000));
-  // Three paths announced, one sent, then the sender gives up.
-  QByteArray request = OpenDocuments::EncodeRequest({"/tmp/one", "/tmp/two", "/tmp/three"});
-  request.truncate(request.indexOf("/tmp/two") - 4);
-  socket.write(request);
-  socket.flush();
-  QByteArray replies;
-  ASSERT_TRUE(uitest::WaitUntil([&] {
-    replies.append(socket.readAll());
-    return replies.size() >= 4;
-  }));
-  EXPECT_EQ(qFromBigEndian<quint32>(replies.constData()), 1u) << "one path read so far";
-  socket.disconnectFromServer();
-  uitest::Pump(100);
-  EXPECT_TRUE(received.paths.empty());
-  EXPECT_TRUE(received.activations.empty());
+// A sender that gives up leaves nothing behind, wherever it stopped.
+TEST_F(HandOffTest, OnlyARequestWithTheSendersGoAheadIsTakenIn) {
+  struct Case {
+    const char* what;
+    bool cutAfterFirstPath;
+    char goAhead;  // 0: none
+    quint32 lastReply;
+    bool taken;
+  } cases[] = {
+      {"cut off halfway", true, 0, 1, false},
+      {"all read, sender gone before the go-ahead", false, 0, 3, false},
+      {"all read, go-ahead given", false, '\x01', 3, true},
+  };
+  for (const Case& c : cases) {
+    Received received;
+    auto server = ServerInto(received);
+    QLocalServer::removeServer(name_);
+    ASSERT_TRUE(server->Listen(name_)) << c.what;
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    ASSERT_TRUE(socket.waitForConnected(1000));
+    QByteArray request = OpenDocuments::EncodeRequest({"/tmp/one", "/tmp/two", "/tmp/three"});
+    if (c.cutAfterFirstPath) request.truncate(request.indexOf("/tmp/two") - 4);
+    socket.write(request);
+    socket.flush();
+    QByteArray replies;
+    quint32 last = 0;
+    ASSERT_TRUE(uitest::WaitUntil([&] {
+      replies.append(socket.readAll());
+      while (replies.size() >= 4) {
+        last = qFromBigEndian<quint32>(replies.constData());
+        replies.remove(0, 4);
+      }
+      return last == c.lastReply;
+    })) << c.what
+        << ": last reply " << last;
+    if (c.goAhead) {
+      socket.write(QByteArray(1, c.goAhead));
+      socket.flush();
+    }
+    socket.disconnectFromServer();
+    uitest::Pump(100);
+    EXPECT_EQ(received.paths.size(), c.taken ? 3u : 0u) << c.what;
+    EXPECT_EQ(received.activations.size(), c.taken ? 1u : 0u) << c.what;
+  }
 }
 
 TEST(OpenDocuments, LaunchArgumentsBecomeAbsolutePathsOfExistingItems) {
