@@ -242,13 +242,16 @@ TEST_F(HandOffWindowTest, HandedOverFilesBringAMinimizedWindowForward) {
   other.activateWindow();
   w->showMinimized();
   ASSERT_TRUE(uitest::WaitUntil([w] { return w->isMinimized(); }));
+  uitest::Pump(200);  // a window manager answers the request a moment later
+  ASSERT_TRUE(w->isMinimized());
 
   const QString file = uitest::MakeFile(files_, QStringLiteral("handed.txt"));
   Sender sender({file.toStdString()}, name, 3000);
   EXPECT_EQ(sender.Wait(), HandOffResult::Delivered);
+  // The go-ahead reaches the copy a moment after the sender is done.
+  EXPECT_TRUE(uitest::WaitUntil([w] { return w->Targets()->rowCount() == 1; }));
   EXPECT_TRUE(uitest::WaitUntil([w] { return !w->isMinimized() && w->isActiveWindow(); }))
       << "minimized " << w->isMinimized() << ", active " << w->isActiveWindow();
-  EXPECT_EQ(w->Targets()->rowCount(), 1);
 }
 
 }  // namespace
