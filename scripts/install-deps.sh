@@ -8,8 +8,9 @@ set -euo pipefail
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3
       dpkg-dev exfat-fuse exfatprogs bindfs strace)
+# openbox: a real window manager on Xvfb for the placement and activation tests
 gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libqt6svg6 libgl-dev xvfb xauth
-     fonts-ipafont-gothic appstream desktop-file-utils)
+     fonts-ipafont-gothic appstream desktop-file-utils openbox)
 
 want=("${core[@]}")
 if [ "${1:-}" != "--core" ]; then

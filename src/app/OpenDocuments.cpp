@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <ostream>
 
 namespace OpenDocuments {
 
@@ -40,21 +44,60 @@ std::vector<std::string> PathsFromArguments(int argc, char** argv, int first) {
   return paths;
 }
 
+QByteArray LaunchActivationToken() {
+  QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
+  return token;
+}
+
+namespace {
+
+constexpr char kGoAhead = '\x01';
+
+void AppendLength(QByteArray& out, quint32 value) {
+  char bytes[4];
+  qToBigEndian<quint32>(value, bytes);
+  out.append(bytes, 4);
+}
+
+void AppendItem(QByteArray& out, const char* data, size_t size) {
+  AppendLength(out, static_cast<quint32>(size));
+  out.append(data, static_cast<qsizetype>(size));
+}
+
+// Reads replies (4-byte counts) from `buffer`; returns the highest count, or
+// `previous` when none is complete yet.
+qint64 TakeReplies(QByteArray& buffer, qint64 previous) {
+  qint64 highest = previous;
+  qsizetype at = 0;
+  while (buffer.size() - at >= 4) {
+    highest = std::max<qint64>(highest, qFromBigEndian<quint32>(buffer.constData() + at));
+    at += 4;
+  }
+  buffer.remove(0, at);
+  return highest;
+}
+
+}  // namespace
+
 QByteArray Encode(const std::vector<std::string>& paths) {
   QByteArray out;
-  for (const std::string& path : paths) {
-    char length[4];
-    qToBigEndian<quint32>(static_cast<quint32>(path.size()), length);
-    out.append(length, 4);
-    out.append(path.data(), static_cast<qsizetype>(path.size()));
-  }
+  for (const std::string& path : paths) AppendItem(out, path.data(), path.size());
   return out;
 }
 
-std::vector<std::string> DecodeAvailable(QByteArray& buffer) {
+QByteArray EncodeRequest(const std::vector<std::string>& paths, const QByteArray& token) {
+  QByteArray out;
+  AppendLength(out, static_cast<quint32>(paths.size()));
+  AppendItem(out, token.constData(), static_cast<size_t>(token.size()));
+  out.append(Encode(paths));
+  return out;
+}
+
+std::vector<std::string> DecodeAvailable(QByteArray& buffer, size_t limit) {
   std::vector<std::string> paths;
   qsizetype at = 0;
-  while (buffer.size() - at >= 4) {
+  while (paths.size() < limit && buffer.size() - at >= 4) {
     const quint32 length = qFromBigEndian<quint32>(buffer.constData() + at);
     if (static_cast<qsizetype>(length) > buffer.size() - at - 4) break;
     paths.emplace_back(buffer.constData() + at + 4, length);
@@ -64,25 +107,77 @@ std::vector<std::string> DecodeAvailable(QByteArray& buffer) {
   return paths;
 }
 
-bool ForwardToRunningInstance(const std::vector<std::string>& paths, const QString& serverName) {
+HandOffResult ForwardToRunningInstance(const std::vector<std::string>& paths,
+                                       const QString& serverName, int patienceMs,
+                                       const QByteArray& activationToken) {
   QLocalSocket socket;
   socket.connectToServer(serverName);
-  if (!socket.waitForConnected(1000)) return false;
-  const QByteArray data = Encode(paths);
-  qsizetype written = 0;
-  while (written < data.size()) {
-    const qint64 n = socket.write(data.constData() + written, data.size() - written);
-    if (n < 0) return false;
-    written += n;
-    if (!socket.waitForBytesWritten(3000)) break;
+  if (!socket.waitForConnected(1000)) return HandOffResult::NoRunningCopy;
+  socket.write(EncodeRequest(paths, activationToken));
+
+  const qint64 expected = static_cast<qint64>(paths.size());
+  qint64 acknowledged = -1;
+  QByteArray replies;
+  QElapsedTimer sinceProgress;
+  sinceProgress.start();
+  // Patience runs from the last sign of progress: a busy copy that reads
+  // slowly keeps the hand-off alive, a copy that hangs ends it.
+  for (;;) {
+    if (socket.bytesToWrite() > 0) {
+      socket.waitForBytesWritten(20);
+    } else {
+      socket.waitForReadyRead(20);
+    }
+    replies.append(socket.readAll());
+    const qint64 now = TakeReplies(replies, acknowledged);
+    if (now > acknowledged) {
+      acknowledged = now;
+      sinceProgress.restart();
+    }
+    if (acknowledged >= expected) break;
+    if (socket.state() != QLocalSocket::ConnectedState) return HandOffResult::NoAnswer;
+    if (sinceProgress.elapsed() > patienceMs) return HandOffResult::NoAnswer;
   }
+  // The go-ahead: the copy takes the paths only now, so a copy that answers
+  // after this launch gave up never opens them a second time.
+  socket.write(QByteArray(1, kGoAhead));
+  socket.waitForBytesWritten(1000);
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
-  return true;
+  return HandOffResult::Delivered;
 }
 
-Server::Server(Receiver receiver, QObject* parent)
-    : QObject(parent), receiver_(std::move(receiver)) {}
+bool HandOffToRunningCopy(const std::vector<std::string>& paths, std::ostream& err,
+                          const QString& serverName, int patienceMs) {
+  switch (ForwardToRunningInstance(paths, serverName, patienceMs)) {
+    case HandOffResult::Delivered:
+      return true;
+    case HandOffResult::NoRunningCopy:
+      return false;
+    case HandOffResult::NoAnswer:
+      break;
+  }
+  err << "quillane: the running copy did not answer in time; opening a window of its own";
+  if (!paths.empty())
+    err << " with the " << paths.size() << (paths.size() == 1 ? " item" : " items");
+  err << "\n";
+  err.flush();
+  return false;
+}
+
+// One request as it arrives: the announced count, the token, the paths read.
+struct Server::Request {
+  QByteArray buffer;
+  qint64 expected = -1;
+  bool hasToken = false;
+  QByteArray token;
+  std::vector<std::string> paths;
+  bool acknowledged = false;  // every path read and the count sent back
+  bool done = false;
+};
+
+Server::Server(Receiver receiver, Activator activator, QObject* parent)
+    : QObject(parent), receiver_(std::move(receiver)), activator_(std::move(activator)) {}
 
 bool Server::Listen(const QString& serverName) {
   // Another instance answers on the name: leave it to that one (listening
@@ -103,19 +198,57 @@ bool Server::Listen(const QString& serverName) {
   return true;
 }
 
+void Server::OnReadable(QLocalSocket* socket, Request& request) {
+  if (request.done) {
+    socket->readAll();
+    return;
+  }
+  request.buffer.append(socket->readAll());
+  if (request.expected < 0) {
+    if (request.buffer.size() < 4) return;
+    request.expected = qFromBigEndian<quint32>(request.buffer.constData());
+    request.buffer.remove(0, 4);
+  }
+  if (!request.hasToken) {
+    std::vector<std::string> token = DecodeAvailable(request.buffer, 1);
+    if (token.empty()) return;
+    request.token = QByteArray::fromStdString(token.front());
+    request.hasToken = true;
+  }
+  if (!request.acknowledged) {
+    const size_t want = static_cast<size_t>(request.expected) - request.paths.size();
+    std::vector<std::string> more = DecodeAvailable(request.buffer, want);
+    for (std::string& path : more) request.paths.push_back(std::move(path));
+    request.acknowledged = request.paths.size() == static_cast<size_t>(request.expected);
+    if (!more.empty() || request.acknowledged) {
+      QByteArray reply;
+      AppendLength(reply, static_cast<quint32>(request.paths.size()));
+      socket->write(reply);
+      socket->flush();
+    }
+    if (!request.acknowledged) return;
+  }
+  // Taken only with the sender's go-ahead: a sender that gave up halfway, or
+  // before it saw the last acknowledgement, leaves nothing behind.
+  if (request.buffer.isEmpty()) return;
+  request.done = true;
+  if (request.buffer.front() != kGoAhead) return;
+  for (const std::string& path : request.paths) receiver_(path);
+  request.paths.clear();
+  if (activator_) activator_(request.token);
+}
+
 void Server::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    auto* buffer = new QByteArray;
-    auto drain = [this, socket, buffer] {
-      buffer->append(socket->readAll());
-      for (const std::string& path : DecodeAvailable(*buffer)) receiver_(path);
-    };
-    connect(socket, &QLocalSocket::readyRead, this, drain);
-    connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, drain] {
-      drain();
-      delete buffer;
+    auto request = std::make_shared<Request>();
+    connect(socket, &QLocalSocket::readyRead, this,
+            [this, socket, request] { OnReadable(socket, *request); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, request] {
+      if (socket->bytesAvailable() > 0) OnReadable(socket, *request);
       socket->deleteLater();
     });
+    // Bytes that came with the connection itself.
+    if (socket->bytesAvailable() > 0) OnReadable(socket, *request);
   }
 }
 

@@ -1,11 +1,13 @@
 // Starts Quillane: the application object, its opening, the main window and
-// the event loop. Paths given at launch are an open-documents request; when
-// an instance is already running they are handed to it and this one exits.
+// the event loop. Paths given at launch are an open-documents request. When a
+// copy is already running, this launch hands its paths to it (or, without
+// paths, only asks it to come forward) and exits.
 #include <unistd.h>
 
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <iostream>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
 
   // Qt has taken its own options out of argv by now.
   const std::vector<std::string> launchPaths = OpenDocuments::PathsFromArguments(argc, argv);
-  if (!launchPaths.empty() && OpenDocuments::ForwardToRunningInstance(launchPaths)) return 0;
+  if (OpenDocuments::HandOffToRunningCopy(launchPaths, std::cerr)) return 0;
 
   L10n::SetActiveLanguage(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()));
   App::InstallAlertHook();
@@ -53,7 +55,9 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &Window1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();
 
-  OpenDocuments::Server server([&app](const std::string& path) { app.DocumentOpened(path); });
+  OpenDocuments::Server server(
+      [&app](const std::string& path) { app.DocumentOpened(path); },
+      [&window](const QByteArray& token) { Platform::BringToFront(&window, token); });
   server.Listen();
   for (const std::string& path : launchPaths) app.DocumentOpened(path);
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <functional>
 #include <vector>
 
@@ -38,11 +39,13 @@ struct ItemDef {
   std::function<QString()> text;
   QKeySequence shortcut;
   bool autoEnabled;
+  char mnemonic = 0;  // the letter Alt reaches the item by (not on macOS)
 };
 
 struct MenuDef {
   const char* name;
   std::function<QString()> title;
+  char mnemonic;
 };
 
 QString Q(const std::string& s) {
@@ -54,10 +57,10 @@ QString Fixed(const char* s) {
 
 const std::vector<MenuDef>& Menus() {
   static const std::vector<MenuDef> menus = {
-      {"FileMenu", [] { return Q(LocalizedMenu::kFile()); }},
-      {"EditMenu", [] { return Q(LocalizedMenu::kEdit()); }},
-      {"WindowMenu", [] { return Q(LocalizedMenu::kWindow()); }},
-      {"HelpMenu", [] { return Q(LocalizedMenu::kHelp()); }},
+      {"FileMenu", [] { return Q(LocalizedMenu::kFile()); }, 'F'},
+      {"EditMenu", [] { return Q(LocalizedMenu::kEdit()); }, 'E'},
+      {"WindowMenu", [] { return Q(LocalizedMenu::kWindow()); }, 'W'},
+      {"HelpMenu", [] { return Q(LocalizedMenu::kHelp()); }, 'H'},
   };
   return menus;
 }
@@ -73,57 +76,116 @@ QKeySequence CmdShift(Qt::Key key) {
 const std::vector<ItemDef>& Items() {
   static const std::vector<ItemDef> items = {
       {"FileMenu", "FileClose", Kind::Close, [] { return Q(LocalizedMenu::kFileClose()); },
-       Cmd(Qt::Key_W), true},
+       Cmd(Qt::Key_W), true, 'C'},
       {"FileMenu", "UntitledSeparator0", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"FileMenu", "FileShowInFinder", Kind::Plain,
-       [] { return Q(LocalizedMenu::kShowInFinder()); }, Cmd(Qt::Key_R), false},
+       [] { return Q(LocalizedMenu::kShowInFinder()); }, Cmd(Qt::Key_R), false, 'S'},
       {"FileMenu", "FileReload", Kind::Plain, [] { return Q(Localized::kReload()); },
-       CmdShift(Qt::Key_R), false},
-      {"FileMenu", "AppAbout", Kind::About, [] { return MainMenuBar::AboutText(); }, {}, true},
+       CmdShift(Qt::Key_R), false, 'R'},
+      {"FileMenu", "AppAbout", Kind::About, [] { return MainMenuBar::AboutText(); }, {}, true, 'A'},
       {"FileMenu", "FileSeparator1", Kind::AppSeparator, [] { return Fixed("-"); }, {}, true},
-      {"FileMenu", "FileQuit", Kind::Quit, [] { return Fixed("Quit"); }, Cmd(Qt::Key_Q), true},
-      {"EditMenu", "EditUndo", Kind::Undo, [] { return Fixed("&Undo"); }, Cmd(Qt::Key_Z), true},
-      {"EditMenu", "EditRedo", Kind::Redo, [] { return Fixed("Redo"); }, CmdShift(Qt::Key_Z), true},
+      {"FileMenu", "FileQuit", Kind::Quit, [] { return Fixed("Quit"); }, Cmd(Qt::Key_Q), true, 'Q'},
+      {"EditMenu", "EditUndo", Kind::Undo, [] { return Fixed("&Undo"); }, Cmd(Qt::Key_Z), true,
+       'U'},
+      {"EditMenu", "EditRedo", Kind::Redo, [] { return Fixed("Redo"); }, CmdShift(Qt::Key_Z), true,
+       'R'},
       {"EditMenu", "EditSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"EditMenu", "EditCut", Kind::Plain, [] { return Q(LocalizedMenu::kCut()); }, Cmd(Qt::Key_X),
-       true},
+       true, 'T'},
       {"EditMenu", "EditCopy", Kind::Plain, [] { return Q(LocalizedMenu::kCopy()); },
-       Cmd(Qt::Key_C), true},
+       Cmd(Qt::Key_C), true, 'C'},
       {"EditMenu", "EditPaste", Kind::Plain, [] { return Q(LocalizedMenu::kPaste()); },
-       Cmd(Qt::Key_V), true},
-      {"EditMenu", "EditClear", Kind::Plain, [] { return Q(LocalizedMenu::kDelete()); }, {}, true},
+       Cmd(Qt::Key_V), true, 'P'},
+      {"EditMenu",
+       "EditClear",
+       Kind::Plain,
+       [] { return Q(LocalizedMenu::kDelete()); },
+       {},
+       true,
+       'D'},
       {"EditMenu", "EditSelectAll", Kind::SelectAll, [] { return Q(LocalizedMenu::kSelectAll()); },
-       Cmd(Qt::Key_A), true},
+       Cmd(Qt::Key_A), true, 'A'},
       {"EditMenu", "UntitledSeparator", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"EditMenu", "EditFind", Kind::Find, [] { return Q(LocalizedMenu::kFind()); }, Cmd(Qt::Key_F),
-       true},
+       true, 'F'},
       {"WindowMenu", "UntitledSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"WindowMenu", "WindowMinimize", Kind::Minimize, [] { return Q(LocalizedMenu::kMinimize()); },
-       Cmd(Qt::Key_M), true},
-      {"WindowMenu", "WindowZoom", Kind::Zoom, [] { return Q(LocalizedMenu::kZoom()); }, {}, true},
+       Cmd(Qt::Key_M), true, 'M'},
+      {"WindowMenu",
+       "WindowZoom",
+       Kind::Zoom,
+       [] { return Q(LocalizedMenu::kZoom()); },
+       {},
+       true,
+       'Z'},
       {"WindowMenu", "UntitledSeparator2", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"WindowMenu",
        "WindowAdjustPosition",
        Kind::Plain,
        [] { return Q(Localized::Adjust_Position()); },
        {},
-       true},
+       true,
+       'P'},
       {"WindowMenu", "WindowSeparator1", Kind::Separator, [] { return Fixed("-"); }, {}, true},
       {"WindowMenu",
        "WindowBringAlltoFront",
        Kind::BringAllToFront,
        [] { return Q(LocalizedMenu::kBringAllToFront()); },
        {},
-       true},
+       true,
+       'B'},
       {"HelpMenu",
        "HelpChangeLog",
        Kind::Plain,
        [] { return Q(Localized::Change_Log()); },
        {},
-       true},
+       true,
+       'C'},
   };
   return items;
 }
+
+}  // namespace
+
+QString MainMenuBar::WithMnemonic(const QString& text, QChar letter) {
+#ifdef Q_OS_MACOS
+  // Menus there have no mnemonics.
+  (void)letter;
+  return text;
+#else
+  if (letter.isNull() || text.isEmpty()) return text;
+  // A text that marks its own mnemonic ("&Undo") keeps it.
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return text;
+    ++i;
+  }
+  QString out = text;
+  const qsizetype at = out.indexOf(letter, 0, Qt::CaseInsensitive);
+  if (at >= 0) return out.insert(at, u'&');
+  // Texts without the letter (Japanese) carry it in parentheses, before a
+  // closing ellipsis: "ファイル(&F)", "検索(&F)...".
+  const QString mark = QStringLiteral("(&") + letter.toUpper() + u')';
+  for (const QString& tail : {QStringLiteral("..."), QStringLiteral("\u2026")}) {
+    if (out.endsWith(tail)) return out.insert(out.size() - tail.size(), mark);
+  }
+  return out + mark;
+#endif
+}
+
+QString MainMenuBar::WithoutMnemonic(const QString& text) {
+  QString out = text;
+  static const QRegularExpression parenthesised(QStringLiteral("\\(&[A-Za-z0-9]\\)"));
+  out.remove(parenthesised);
+  QString plain;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    if (out[i] == u'&' && i + 1 < out.size()) ++i;
+    plain += out[i];
+  }
+  return plain;
+}
+
+namespace {
 
 // The plain Edit items have no handler of the application's own; where the
 // frontmost window binds none, they go to a focused text control.
@@ -210,7 +272,7 @@ MainMenuBar::~MainMenuBar() {
 
 void MainMenuBar::Build() {
   for (const MenuDef& def : Menus()) {
-    QMenu* menu = addMenu(def.title());
+    QMenu* menu = addMenu(WithMnemonic(def.title(), QLatin1Char(def.mnemonic)));
     menu->setObjectName(QString::fromLatin1(def.name));
     menu->menuAction()->setObjectName(QString::fromLatin1(def.name));
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::OnMenuAboutToShow);
@@ -227,7 +289,7 @@ void MainMenuBar::Build() {
     if (def.kind == Kind::Separator || def.kind == Kind::AppSeparator) {
       item->setSeparator(true);
     } else {
-      item->setText(def.text());
+      item->setText(WithMnemonic(def.text(), QLatin1Char(def.mnemonic)));
     }
     if (def.kind == Kind::About) item->setMenuRole(QAction::AboutRole);
     if (def.kind == Kind::Quit) item->setMenuRole(QAction::QuitRole);
@@ -248,6 +310,17 @@ MainMenuBar* MainMenuBar::Install(QMainWindow* window) {
 #else
   auto* bar = new MainMenuBar(window);
   window->setMenuBar(bar);
+  // F10 opens the first menu, as on other Linux desktops (Alt+letter works
+  // through the mnemonics).
+  auto* openMenus = new QAction(window);
+  openMenus->setObjectName(QStringLiteral("OpenMenuBar"));
+  openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+  openMenus->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(openMenus);
+  QPointer<MainMenuBar> guard(bar);
+  connect(openMenus, &QAction::triggered, bar, [guard] {
+    if (guard && !guard->actions().isEmpty()) guard->setActiveAction(guard->actions().first());
+  });
   return bar;
 #endif
 }
@@ -265,7 +338,8 @@ MainMenuBar* MainMenuBar::ApplicationBar() {
 void MainMenuBar::SetAboutText(const QString& text) {
   AboutTextStore() = text;
   for (MainMenuBar* bar : AllBars()) {
-    if (QAction* about = bar->Item(QStringLiteral("AppAbout"))) about->setText(text);
+    if (QAction* about = bar->Item(QStringLiteral("AppAbout")))
+      about->setText(WithMnemonic(text, QLatin1Char('A')));
   }
 }
 

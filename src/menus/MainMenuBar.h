@@ -62,6 +62,13 @@ class MainMenuBar : public QMenuBar {
   QAction* Item(const QString& name) const;
   QMenu* Menu(const QString& name) const;
 
+  // `text` with `letter` marked as its mnemonic (Alt+letter), at the
+  // letter's first place or as "(&X)" after a text without it; unchanged on
+  // macOS and when the text marks its own.
+  static QString WithMnemonic(const QString& text, QChar letter);
+  // The text as shown, without its mnemonic mark.
+  static QString WithoutMnemonic(const QString& text);
+
   // Whether the item is auto-enabled (enabled whenever a handler exists).
   static bool IsAutoEnabled(const QString& name);
 

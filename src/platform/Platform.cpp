@@ -9,14 +9,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSysInfo>
 #include <QUrl>
-
-#ifdef Q_OS_MACOS
-#include <QProcess>
-#endif
+#include <QWidget>
+#include <QWindow>
+#include <memory>
 
 // The resources live in a static library, whose unreferenced objects the
 // linker drops: registering them by name keeps them in every program.
@@ -103,7 +104,12 @@ RevealFunction& RevealOverride() {
   return function;
 }
 
-void RevealForReal(const std::string& path) {
+QString& FolderOpener() {
+  static QString program;
+  return program;
+}
+
+void RevealForReal(const std::string& path, const RevealFailed& onFailure) {
   const QString qpath = PathToQString(path);
   const QUrl url = QUrl::fromLocalFile(qpath);
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -114,7 +120,32 @@ void RevealForReal(const std::string& path) {
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (reply.type() == QDBusMessage::ReplyMessage) return;
   // No file manager answers the freedesktop request: open the folder instead.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(qpath).absolutePath()));
+  // The opener's exit status tells whether anything could open it (a
+  // detached launch would hide that).
+  const QString program = FolderOpener().isEmpty() ? QStringLiteral("xdg-open") : FolderOpener();
+  auto* opener = new QProcess(QCoreApplication::instance());
+  opener->setProgram(program);
+  opener->setArguments({QFileInfo(qpath).absolutePath()});
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  auto reported = std::make_shared<bool>(false);
+  auto fail = [onFailure, reported] {
+    if (*reported) return;
+    *reported = true;
+    if (onFailure) onFailure();
+  };
+  QObject::connect(opener, &QProcess::errorOccurred, opener,
+                   [opener, fail](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     fail();
+                     opener->deleteLater();
+                   });
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, fail](int exitCode, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || exitCode != 0) fail();
+                     opener->deleteLater();
+                   });
+  opener->start();
 }
 
 }  // namespace
@@ -123,12 +154,34 @@ void SetRevealFunction(RevealFunction function) {
   RevealOverride() = std::move(function);
 }
 
-void RevealInFileManager(const std::string& path) {
+void SetFolderOpener(const QString& program) {
+  FolderOpener() = program;
+}
+
+void RevealInFileManager(const std::string& path, RevealFailed onFailure) {
   if (RevealOverride()) {
-    RevealOverride()(path);
+    RevealOverride()(path, onFailure);
   } else {
-    RevealForReal(path);
+    RevealForReal(path, onFailure);
   }
+}
+
+void BringToFront(QWidget* window, const QByteArray& activationToken) {
+  if (!window) return;
+  // Qt's Wayland client hands this token to the compositor with the next
+  // activation request; X11 window managers judge by the user's last input.
+  if (!activationToken.isEmpty() &&
+      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+  }
+  const Qt::WindowStates state = window->windowState();
+  if (state & Qt::WindowMinimized) {
+    window->setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowActive);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  if (QWindow* handle = window->windowHandle()) handle->requestActivate();
 }
 
 QIcon WorkspaceIcon(const std::string& path) {

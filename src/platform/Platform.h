@@ -3,10 +3,13 @@
 // interface never asks which system it is on.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 namespace Platform {
 
@@ -32,14 +35,28 @@ void SetKeyboardStateFunction(std::function<Qt::KeyboardModifiers()> function);
 // "quillane.svg"): a Qt resource path, readable with QFile.
 QString ResourcesFolder();
 
+// Called (on the GUI thread, possibly later) when nothing on the desktop
+// could show an item: no file manager answered and no folder opener worked.
+using RevealFailed = std::function<void()>;
+
 // Selects the item at `path` (native path bytes) in the desktop's file
-// manager, or opens its folder when no file manager answers the request.
-void RevealInFileManager(const std::string& path);
+// manager, or opens its folder when no file manager answers the request;
+// `onFailure` runs when neither worked.
+void RevealInFileManager(const std::string& path, RevealFailed onFailure = {});
 
 // Replaces the reveal action (tests capture it); an empty function restores
 // the real one.
-using RevealFunction = std::function<void(const std::string& path)>;
+using RevealFunction = std::function<void(const std::string& path, const RevealFailed& onFailure)>;
 void SetRevealFunction(RevealFunction function);
+
+// The program that opens a folder when no file manager answers over D-Bus
+// ("xdg-open"); tests point it elsewhere. Empty restores the default.
+void SetFolderOpener(const QString& program);
+
+// Restores `window` if it is minimized, raises it and activates it. The
+// token is the one the desktop gave the launch that asked for this (Wayland
+// compositors may refuse activation without it); it may be empty.
+void BringToFront(QWidget* window, const QByteArray& activationToken = {});
 
 // The icon the desktop shows for the item at `path`, or a null icon.
 QIcon WorkspaceIcon(const std::string& path);

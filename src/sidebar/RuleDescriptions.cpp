@@ -2,9 +2,45 @@
 
 #include <array>
 
+#include "l10n/Localized.h"
+
 namespace RuleDescriptions {
 
-QString ForRow(int row) {
+namespace {
+
+// Written in the same manner as the Japanese: one short sentence or two, or
+// three short lines for the width conversions.
+constexpr std::array<const char*, 20> kEnglish = {
+    "Removes control characters.",
+    "Removes blanks at the beginning, at the end and before the extension\u2019s dot.",
+    "Removes combining characters that cannot be composed (such as IVS variation selectors).",
+    "Removes blanks of zero width.",
+    "Removes emoji modifiers that set the skin tone.",
+    "Removes the regional indicator symbols of flag emoji.",
+    "Resolves undesirable CJK characters (CJK Radicals Supplement / Kangxi Radicals / vertical "
+    "forms).",
+    "Converts CJK compatibility ideographs to unified ideographs.",
+    "Repairs garbled Shift-JIS row 13 external characters found in files made on Windows.",
+    "Replaces characters that Windows does not allow in names with underscores.",
+    "Replaces characters of the Private Use Area (PUA), used for example by Windows "
+    "user-defined characters, with underscores.",
+    "Replaces number symbols (circled, parenthesized, Roman numerals, etc.) with ordinary "
+    "digits, with underscores around them.",
+    // Three lines, joined by the platform's line break.
+    "Letters and digits: full-width \u2192 ASCII\nUnderscore: full-width \u2192 ASCII\nKana: "
+    "half-width \u2192 full-width",
+    "Makes extensions lower case. Also turns jpeg into jpg.",
+    "Replaces blanks with underscores.",
+    "Removes blanks and hyphens right before the extension.",
+    "Applies the Unicode normalization NFKC.",
+    "Replaces characters outside the Unicode BMP (U+10000 and above) with underscores.",
+    "Replaces characters that Shift-JIS cannot hold with underscores.",
+    "Replaces non-ASCII characters with underscores.",
+};
+
+}  // namespace
+
+QString ForRow(int row, std::string_view lang) {
   static const std::array<const char*, 20> texts = {
       "制御文字を削除します。",
       "先頭、末尾、拡張子のドット前の空白文字を削除します。",
@@ -30,7 +66,8 @@ QString ForRow(int row) {
       "非ASCII文字をアンダースコアに置換します。",
   };
   if (row < 0 || row >= static_cast<int>(texts.size())) return {};
-  return QString::fromUtf8(texts[static_cast<size_t>(row)]);
+  const bool japanese = LocalizedMenu::kLang(lang) == "ja";
+  return QString::fromUtf8((japanese ? texts : kEnglish)[static_cast<size_t>(row)]);
 }
 
 }  // namespace RuleDescriptions

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "l10n/Localized.h"
+#include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
 
 const QString RuleSidebarModel::kMarker = QStringLiteral("\u25CF");
@@ -103,7 +106,9 @@ RuleSidebar::RuleSidebar(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab only: a click hands the focus to the target list.
+  setFocusPolicy(Qt::TabFocus);
+  setTabKeyNavigation(false);
   setAttribute(Qt::WA_MacShowFocusRect, false);
   setTextElideMode(Qt::ElideRight);
   // No fill of its own: the window's surface shows through every cell.
@@ -162,13 +167,53 @@ QColor RuleSidebar::MarkerColor(int row) const {
   return Rules()->Hit(row) ? HitColor() : DimmedColor(dark);
 }
 
+void RuleSidebar::ToggleRow(int row) {
+  if (row < 0 || row >= model()->rowCount()) return;
+  const QModelIndex box = model()->index(row, 1);
+  const bool on = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  // The same path as a click on the check box: the model reports the toggle.
+  model()->setData(box, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
 void RuleSidebar::focusInEvent(QFocusEvent* event) {
-  // The sidebar never keeps the keyboard focus.
-  if (focusTarget_) {
+  // Keyboard users may Tab in (and come back to it with the window);
+  // otherwise the sidebar passes the focus on to the target list.
+  const Qt::FocusReason reason = event->reason();
+  const bool fromKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+  if (!fromKeyboard && focusTarget_) {
     focusTarget_->setFocus(Qt::OtherFocusReason);
     return;
   }
   QTableView::focusInEvent(event);
+  // Arriving by Tab, a rule is selected so arrows and Space act on it.
+  if (SelectedRow() < 0) SelectRow(currentIndex().isValid() ? currentIndex().row() : 0);
+}
+
+void RuleSidebar::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+      if (event->modifiers() == Qt::NoModifier) {
+        ToggleRow(SelectedRow());
+        event->accept();
+        return;
+      }
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      // One stop per rule: the row is what arrows move between.
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void RuleSidebar::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  if (focusTarget_) focusTarget_->setFocus(Qt::MouseFocusReason);
 }
 
 void RuleSidebar::resizeEvent(QResizeEvent* event) {
@@ -203,6 +248,9 @@ void RuleSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   // Cells stay transparent; only the selection is highlighted.
   if (index.column() != 0) {
     QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem box = option;
+    initStyleOption(&box, index);
+    ItemViewExtras::PaintUncheckedBorder(painter, box, option.widget);
     return;
   }
   const QWidget* widget = option.widget;
@@ -215,4 +263,14 @@ void RuleSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   marker.rect.adjust(RuleSidebar::kMarkerOffset, 0, 0, 0);
   marker.state &= ~QStyle::State_Selected;
   style->drawControl(QStyle::CE_ItemViewItem, &marker, painter, widget);
+}
+
+bool RuleSidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (!event || event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  return ItemViewExtras::ShowToolTip(event, view, opt, index);
 }

@@ -65,7 +65,8 @@ class RuleSidebar : public QTableView {
   RuleSidebarModel* Rules() const;
   // The target list whose row count dims the markers when it is empty.
   void SetTargetList(QAbstractItemModel* targets);
-  // The widget that takes the focus whenever the sidebar would get it.
+  // The widget that takes the focus whenever the sidebar would get it other
+  // than from the keyboard (a click, or focus set by the program).
   void SetFocusTarget(QWidget* widget);
 
   bool TargetListEmpty() const;
@@ -73,6 +74,8 @@ class RuleSidebar : public QTableView {
   int SelectedRow() const;
   void SelectNone();
   void SelectRow(int row);
+  // Switches the rule of `row` as a click on its check box does.
+  void ToggleRow(int row);
 
   // Marker colours: hit red, or dimmed (also for an empty target list).
   static QColor HitColor();
@@ -83,6 +86,8 @@ class RuleSidebar : public QTableView {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -96,6 +101,8 @@ class RuleSidebarDelegate : public QStyledItemDelegate {
   explicit RuleSidebarDelegate(RuleSidebar* sidebar);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "app/App.h"
+#include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
 #include "targets/FinderCompare.h"
 #include "targets/TargetListModel.h"
@@ -33,6 +34,8 @@ myListBox::myListBox(QWidget* parent) : QTableView(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setIconSize(QSize(16, 16));
+  // One stop in the focus order: Tab leaves the list instead of walking cells.
+  setTabKeyNavigation(false);
   setTextElideMode(Qt::ElideMiddle);
   // Rows move within the list only.
   setDragEnabled(true);
@@ -231,4 +234,17 @@ void myListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   QStyleOptionViewItem opt = option;
   opt.state &= ~QStyle::State_HasFocus;  // no focus ring
   QStyledItemDelegate::paint(painter, opt, index);
+  QStyleOptionViewItem box = opt;
+  initStyleOption(&box, index);
+  ItemViewExtras::PaintUncheckedBorder(painter, box, option.widget);
+}
+
+bool myListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (!event || event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  return ItemViewExtras::ShowToolTip(event, view, opt, index);
 }

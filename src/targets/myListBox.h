@@ -63,6 +63,9 @@ class myListBoxDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // A name cut with "…" shows whole in its tooltip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
   // Draws one cell's background (fill, bottom line, right line unless last).
   static void PaintCellBackground(QPainter* painter, const QRect& cell, int row, bool lastColumn,
                                   bool dark);

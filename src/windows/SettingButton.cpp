@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -30,7 +31,8 @@ PictureFile& File(bool dark) {
 }  // namespace
 
 SettingButton::SettingButton(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab (a click opens the menu without taking the focus).
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
   resize(20, 20);
@@ -81,9 +83,33 @@ QImage SettingButton::Picture(bool dark, qreal devicePixelRatio) {
 
 void SettingButton::paintEvent(QPaintEvent*) {
   const QImage picture = Picture(Platform::IsDarkAppearance(), devicePixelRatioF());
-  if (picture.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), picture);
+  if (!picture.isNull()) painter.drawImage(QPointF(0, 0), picture);
+  if (hasFocus()) {
+    // Keyboard users need to see where they are.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+  }
+}
+
+void SettingButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        event->accept();
+        emit Action(width() / 2, height() / 2);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void SettingButton::mousePressEvent(QMouseEvent* event) {

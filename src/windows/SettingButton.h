@@ -1,8 +1,9 @@
 // The gear beside the Rename button: draws "Setting.pdf" (light appearance) or
 // "DMSetting.pdf" (dark appearance) from the resources folder at the
 // picture's own size, and raises Action on a press, or CommandkeyAction when
-// Command (Ctrl here) is held at that moment. A missing or unreadable picture
-// draws nothing.
+// Command (Ctrl here) is held at that moment; Space or Return raises Action
+// when it has the keyboard focus. A missing or unreadable picture draws
+// nothing.
 #pragma once
 
 #include <QByteArray>
@@ -34,4 +35,8 @@ class SettingButton : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // Space or Return opens the menu, as a press does.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
 };

@@ -10,11 +10,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/App.h"
@@ -31,6 +35,7 @@
 #include "targets/myListBox.h"
 #include "windows/SettingButton.h"
 #include "windows/WindowEx.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -189,9 +194,18 @@ void Window1::CreateControls() {
   connect(ListBoxName, &myListBox::mousePressed, ListBox1, &RuleSidebar::SelectNone);
   connect(ListBoxName, &myListBox::doublePressed, this, &Window1::ListBoxName_DoublePressed);
 
-  // Focus: the target list first, then the Rename button; the gear takes none.
+  // Focus: the target list (one stop), the Rename button, the sidebar, then
+  // the gear.
   setTabOrder(ListBoxName, PushButtonRun);
+  setTabOrder(PushButtonRun, ListBox1);
+  setTabOrder(ListBox1, SettingButton1);
   ListBoxName->setFocus(Qt::OtherFocusReason);
+
+  ListBoxName->setAccessibleName(WindowTexts::TargetListName());
+  ListBox1->setAccessibleName(WindowTexts::SidebarName());
+  PushButtonRun->setAccessibleName(PushButtonRun->text());
+  SettingButton1->setAccessibleName(WindowTexts::SettingsName());
+  SettingButton1->setToolTip(WindowTexts::SettingsName());
 }
 
 void Window1::Opening() {
@@ -332,7 +346,20 @@ void Window1::Reload() {
 
 void Window1::ShowInFinder(const std::string& path) {
   if (path.empty() || !FileSys::Real().Exists(path)) return;
-  Platform::RevealInFileManager(path);
+  QPointer<Window1> self(this);
+  Platform::RevealInFileManager(path, [self] {
+    if (self) self->ShowNoFileManagerMessage();
+  });
+}
+
+void Window1::ShowNoFileManagerMessage() {
+  // Small and window-modal, so it never blocks the code that reported it.
+  auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), WindowTexts::NoFileManager(),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("NoFileManagerMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->open();
 }
 
 void Window1::ShowInFinder_SelecredRow() {
@@ -530,16 +557,57 @@ void Window1::keyPressEvent(QKeyEvent* event) {
   QMainWindow::keyPressEvent(event);
 }
 
+Qt::DropAction Window1::DropActionFor(Qt::DropActions possible) {
+  // The items stay where they are: a source told "moved" might delete them.
+  if (possible & Qt::CopyAction) return Qt::CopyAction;
+  if (possible & Qt::LinkAction) return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
+
+namespace {
+
+// Accepts a drag of file URLs as a copy (or link), whatever the source proposes.
+bool AcceptAsCopy(QDropEvent* event) {
+  const Qt::DropAction action = Window1::DropActionFor(event->possibleActions());
+  if (!event->mimeData()->hasUrls() || action == Qt::IgnoreAction) {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(action);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void Window1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  AcceptAsCopy(event);
 }
 
 void Window1::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  AcceptAsCopy(event);
 }
 
 void Window1::dropEvent(QDropEvent* event) {
-  if (!event->mimeData()->hasUrls()) return;
-  event->acceptProposedAction();
+  if (!AcceptAsCopy(event)) return;
   DropObject(event->mimeData()->urls());
+}
+
+void Window1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (firstShowChecked_) return;
+  firstShowChecked_ = true;
+  // The frame (title bar) is known only now, and with a window manager only
+  // once it has framed the window: check the placement again at both points.
+  WindowEx::AdjustWindow(this);
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    WindowEx::AdjustWindow(this);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

@@ -74,6 +74,11 @@ class Window1 : public QMainWindow, public MenuHandler {
   // Reveals the item at `path` / the selected row's item in the file manager.
   void ShowInFinder(const std::string& path);
   void ShowInFinder_SelecredRow();
+  // The small message shown when no file manager could show an item.
+  void ShowNoFileManagerMessage();
+  // How a drop that offers `possible` actions is accepted: as a copy, else as
+  // a link, never as a move (the source keeps its items); Ignore when neither.
+  static Qt::DropAction DropActionFor(Qt::DropActions possible);
   // A fresh random UUID as text.
   QString GetUUID();
   // Renames every entry with a proposal, then simulates again.
@@ -108,6 +113,8 @@ class Window1 : public QMainWindow, public MenuHandler {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Surface;
@@ -125,6 +132,7 @@ class Window1 : public QMainWindow, public MenuHandler {
   TargetListModel* targets_ = nullptr;
   bool japanese_ = false;
   bool settingsStored_ = false;
+  bool firstShowChecked_ = false;
   // Distances of the target list's right and bottom edges to the content's.
   int listRightMargin_ = 0;
   int listBottomMargin_ = 0;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "menus/MainMenuBar.h"
@@ -82,10 +83,23 @@ bool IsResizable(const QWidget* window) {
   return window->minimumSize() != window->maximumSize();
 }
 
+// The window manager's frame around the content, as the platform knows it
+// now (none before the window is shown; with a window manager, known once it
+// has framed the window).
+QMargins FrameMargins(QWidget* window) {
+  if (QWindow* handle = window->windowHandle(); handle && handle->handle()) {
+    return handle->frameMargins();
+  }
+  const QRect frame = window->frameGeometry();
+  const QRect content = window->geometry();
+  return QMargins(content.left() - frame.left(), content.top() - frame.top(),
+                  frame.right() - content.right(), frame.bottom() - content.bottom());
+}
+
 }  // namespace
 
 Rect WindowFrame(QWidget* window) {
-  return FromQRect(window->frameGeometry());
+  return FromQRect(window->geometry().marginsAdded(FrameMargins(window)));
 }
 
 QScreen* GetWindowScreen(QWidget* window) {
@@ -100,11 +114,10 @@ QScreen* GetWindowScreen(QWidget* window) {
 
 void SetWindowBounds(QWidget* window, int64_t left, int64_t top, int64_t width, int64_t height) {
   // Qt moves a top-level window by its frame but sizes it by its content.
-  const QRect frame = window->frameGeometry();
-  const int decoW = frame.width() - window->width();
-  const int decoH = frame.height() - window->height();
+  const QMargins frame = FrameMargins(window);
   window->move(static_cast<int>(left), static_cast<int>(top));
-  window->resize(static_cast<int>(width) - decoW, static_cast<int>(height) - decoH);
+  window->resize(static_cast<int>(width) - frame.left() - frame.right(),
+                 static_cast<int>(height) - frame.top() - frame.bottom());
 }
 
 void AdjustWindow(QWidget* window) {

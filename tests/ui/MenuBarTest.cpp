@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <set>
 
 #include "l10n/Localized.h"
 #include "menus/CocoaMenu.h"
@@ -205,12 +207,17 @@ const ItemRow kTree[] = {
     {"HelpMenu", "HelpChangeLog", "Change Log", "", true},
 };
 
+// A menu text as the user reads it, without its mnemonic mark.
+QString Shown(const QString& text) {
+  return MainMenuBar::WithoutMnemonic(text);
+}
+
 TEST_F(MenuBarTest, TreeHasEveryItemInOrder) {
   QStringList menus;
   for (QAction* top : bar->actions()) menus.append(top->objectName());
   EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "WindowMenu", "HelpMenu"}));
-  EXPECT_EQ(bar->Menu("FileMenu")->title(), "File");
-  EXPECT_EQ(bar->Menu("HelpMenu")->title(), "Help");
+  EXPECT_EQ(Shown(bar->Menu("FileMenu")->title()), "File");
+  EXPECT_EQ(Shown(bar->Menu("HelpMenu")->title()), "Help");
 
   std::map<QString, int> position;
   for (const ItemRow& row : kTree) {
@@ -224,7 +231,7 @@ TEST_F(MenuBarTest, TreeHasEveryItemInOrder) {
     if (row.text && QLatin1String(row.text) == QLatin1String("-")) {
       EXPECT_TRUE(item->isSeparator()) << row.name;
     } else if (row.text) {
-      EXPECT_EQ(item->text(), QString::fromUtf8(row.text)) << row.name;
+      EXPECT_EQ(Shown(item->text()), Shown(QString::fromUtf8(row.text))) << row.name;
     }
     EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText),
               QString::fromLatin1(row.shortcut))
@@ -415,11 +422,11 @@ TEST_F(MenuBarTest, WindowMenuListsOpenWindowsAndRaisesTheChosenOne) {
 TEST_F(MenuBarTest, AboutTextReachesEveryBar) {
   const QString before = MainMenuBar::AboutText();
   MainMenuBar::SetAboutText(QStringLiteral("About quillane"));
-  EXPECT_EQ(bar->Item("AppAbout")->text(), "About quillane");
+  EXPECT_EQ(Shown(bar->Item("AppAbout")->text()), "About quillane");
   QMainWindow later;
   MainMenuBar* laterBar = MainMenuBar::Install(&later);
   ASSERT_NE(laterBar, nullptr);
-  EXPECT_EQ(laterBar->Item("AppAbout")->text(), "About quillane");
+  EXPECT_EQ(Shown(laterBar->Item("AppAbout")->text()), "About quillane");
   MainMenuBar::SetAboutText(before);
 }
 
@@ -436,11 +443,58 @@ TEST(MainMenuBarTexts, BuiltInTheActiveLanguage) {
   L10n::SetActiveLanguage("ja");
   MainMenuBar japanese;
   L10n::SetActiveLanguage(before);
-  EXPECT_EQ(japanese.Menu("FileMenu")->title(), QString::fromStdString(LocalizedMenu::kFile("ja")));
-  EXPECT_EQ(japanese.Item("FileReload")->text(), QString::fromStdString(Localized::kReload("ja")));
-  EXPECT_EQ(japanese.Item("HelpChangeLog")->text(),
+  EXPECT_EQ(Shown(japanese.Menu("FileMenu")->title()),
+            QString::fromStdString(LocalizedMenu::kFile("ja")));
+  EXPECT_EQ(Shown(japanese.Item("FileReload")->text()),
+            QString::fromStdString(Localized::kReload("ja")));
+  EXPECT_EQ(Shown(japanese.Item("HelpChangeLog")->text()),
             QString::fromStdString(Localized::Change_Log("ja")));
   EXPECT_NE(japanese.Menu("FileMenu")->title(), QStringLiteral("File"));
 }
+
+#ifndef Q_OS_MACOS
+TEST(MainMenuBarTexts, MnemonicsMarkALetterOrFollowTheText) {
+  struct Case {
+    const char* text;
+    char letter;
+    const char* marked;
+  } cases[] = {
+      {"File", 'F', "&File"},
+      {"Cut", 'T', "Cu&t"},
+      {"Select All", 'A', "Select &All"},
+      {"&Undo", 'U', "&Undo"},  // marks its own
+      {"Fish && Chips", 'C', "Fish && &Chips"},
+      {"\u30D5\u30A1\u30A4\u30EB", 'F', "\u30D5\u30A1\u30A4\u30EB(&F)"},
+      {"\u691C\u7D22...", 'F', "\u691C\u7D22(&F)..."},
+  };
+  for (const Case& c : cases) {
+    const QString marked =
+        MainMenuBar::WithMnemonic(QString::fromUtf8(c.text), QLatin1Char(c.letter));
+    EXPECT_EQ(marked, QString::fromUtf8(c.marked)) << c.text;
+    EXPECT_EQ(MainMenuBar::WithoutMnemonic(marked),
+              QString::fromUtf8(c.text)
+                  .replace(QStringLiteral("&&"), QStringLiteral("&"))
+                  .remove(QRegularExpression(QStringLiteral("&(?=[A-Za-z])"))))
+        << c.text;
+  }
+}
+
+TEST_F(MenuBarTest, EveryMenuAndItemHasAMnemonicUniqueInItsMenu) {
+  std::set<QChar> titles;
+  for (QAction* top : bar->actions()) {
+    const QString key = QKeySequence::mnemonic(top->text()).toString();
+    ASSERT_FALSE(key.isEmpty()) << top->objectName().toStdString();
+    EXPECT_TRUE(titles.insert(key.back()).second) << key.toStdString();
+    std::set<QChar> letters;
+    for (QAction* item : top->menu()->actions()) {
+      if (item->isSeparator() || item->isCheckable()) continue;  // window list entries
+      const QString itemKey = QKeySequence::mnemonic(item->text()).toString();
+      ASSERT_FALSE(itemKey.isEmpty()) << item->objectName().toStdString();
+      EXPECT_TRUE(letters.insert(itemKey.back()).second)
+          << item->objectName().toStdString() << " " << itemKey.toStdString();
+    }
+  }
+}
+#endif
 
 }  // namespace

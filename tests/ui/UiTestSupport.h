@@ -124,7 +124,9 @@ class WindowTest : public ::testing::Test {
     Preferences::pChecks.clear();
     Preferences::pIsShowDescription = true;
     L10n::SetActiveLanguage("en");
-    Platform::SetRevealFunction([this](const std::string& path) { revealed_.push_back(path); });
+    Platform::SetRevealFunction([this](const std::string& path, const Platform::RevealFailed&) {
+      revealed_.push_back(path);
+    });
     Platform::SetKeyboardStateFunction([] { return Qt::KeyboardModifiers(); });
   }
 

@@ -162,7 +162,7 @@ TEST_F(WindowTest, SidebarToggleMovesTheMarkerSelectsTheRowAndShowsItsDescriptio
   EXPECT_EQ(rules->data(rules->index(14, 0)).toString(), QString());
   EXPECT_EQ(Proposal(w, 0), QStringLiteral("a b.txt"));
   EXPECT_EQ(w->ListBox1->SelectedRow(), 14);
-  EXPECT_EQ(w->Label1->text(), QStringLiteral("空白文字をアンダースコアに置換します。"));
+  EXPECT_EQ(w->Label1->text(), QStringLiteral("Replaces blanks with underscores."));
 
   w->ListBox1->SelectRow(12);
   EXPECT_EQ(w->Label1->text().split(QLatin1Char('\n')).size(), 3);
@@ -498,7 +498,7 @@ TEST_F(WindowTest, TargetListSettings) {
   EXPECT_EQ(w->ListBox1->columnWidth(0), 30);
   EXPECT_EQ(w->PushButtonRun->text(), QStringLiteral("Rename"));
   EXPECT_TRUE(w->PushButtonRun->isDefault());
-  EXPECT_EQ(w->SettingButton1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(w->SettingButton1->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(WindowTest, StripesAndLinesOfTheTargetList) {
