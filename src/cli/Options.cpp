@@ -121,6 +121,11 @@ Parsed Parse(const std::vector<std::string>& args) {
       ok = flag(o.help);
     } else if (name == "--version") {
       ok = flag(o.version);
+    } else if (name == "--undo") {
+      o.undo = true;  // the run, if given, is the one argument after it
+      if (inlineValue) o.undoRun = *inlineValue;
+    } else if (name == "--history") {
+      ok = flag(o.history);
     } else if (name == "--rules") {
       auto v = value();
       if (!v) return fail("option '--rules' needs twenty 0/1 digits");
@@ -191,6 +196,17 @@ Parsed Parse(const std::vector<std::string>& args) {
   }
 
   if (o.help || o.version || o.listRules) return parsed;
+  if (o.undo || o.history) {
+    if (o.undo && o.history) return fail("'--undo' and '--history' cannot be combined");
+    if (o.apply || o.names || o.recursive)
+      return fail("'--undo' and '--history' cannot be combined with renaming options");
+    if (o.history && !o.paths.empty()) return fail("'--history' takes no PATH");
+    if (o.undo && o.paths.size() > (o.undoRun.empty() ? 1u : 0u))
+      return fail("'--undo' takes at most one RUN");
+    if (o.undo && o.undoRun.empty() && !o.paths.empty()) o.undoRun = o.paths.front();
+    o.paths.clear();
+    return parsed;
+  }
   if (o.names) {
     if (!o.paths.empty()) return fail("'--names' reads names from standard input; give no PATH");
     if (o.apply)
@@ -206,10 +222,13 @@ Parsed Parse(const std::vector<std::string>& args) {
 const char* HelpText() {
   return R"(Usage: quillane-cli [OPTION]... PATH...
        quillane-cli --names [-0] [OPTION]...
+       quillane-cli --undo [RUN] | --history [--json]
 Repairs the names of files and folders with the rules of Quillane.
 
 For each PATH, prints "current → proposed" for every name that the enabled
-rules change. Nothing on disk changes without --apply.
+rules change, followed by (exists), (duplicate) or (too_long) where renaming
+would skip it. Nothing on disk changes without --apply; every --apply run is
+first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
 
   -r, --recursive    also the contents of folders, deepest first; names that
                      begin with "." are skipped with everything inside them,
@@ -225,6 +244,9 @@ rules change. Nothing on disk changes without --apply.
       --disable LIST switch rules off, likewise
       --list-rules   print each row, its rule and whether it is on by default
   -j, --jobs N       simulate with N threads (default: one per processor)
+      --undo [RUN]   take back the latest --apply run not yet taken back (or
+                     RUN, as --history shows it); never replaces an item
+      --history      list the runs kept for --undo (the last 100)
   -h, --help         show this help
   -V, --version      show the version
 
