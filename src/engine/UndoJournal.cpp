@@ -153,6 +153,12 @@ std::unique_ptr<Writer> Writer::Begin(const std::string& folder, std::string& er
   }
   std::unique_ptr<Writer> writer(new Writer());
   writer->folder_ = folder;
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    writer->cwd_ = cwd;
+    std::free(cwd);
+  } else {
+    writer->cwd_ = "/";
+  }
   timeval now{};
   ::gettimeofday(&now, nullptr);
   for (int attempt = 0; attempt < 100; ++attempt, ++now.tv_usec) {
@@ -215,12 +221,21 @@ bool Writer::Write(std::string& text, bool sync) {
   return true;
 }
 
+std::string Writer::Absolute(const std::string& dir) const {
+  if (!dir.empty() && dir.front() == '/') return dir;
+  if (dir == ".") return cwd_;
+  return cwd_ == "/" ? "/" + dir : cwd_ + "/" + dir;
+}
+
 bool Writer::Append(std::span<Step> steps) {
   if (failed_) return false;
   std::string text;
   text.reserve(steps.size() * 64);
   for (Step& step : steps) {
-    std::string folderKey = step.dir;
+    // Relative folders (command-line arguments) are written from "/", so
+    // that the run can be taken back from anywhere.
+    const std::string dir = Absolute(step.dir);
+    std::string folderKey = dir;
     folderKey += '\0';
     folderKey += std::to_string(step.folder.dev) + ":" + std::to_string(step.folder.ino);
     auto [it, added] = folderNumbers_.try_emplace(std::move(folderKey), folderNumbers_.size());
@@ -232,7 +247,7 @@ bool Writer::Append(std::span<Step> steps) {
       text += '\t';
       text += std::to_string(step.folder.ino);
       text += '\t';
-      AppendEscaped(text, step.dir);
+      AppendEscaped(text, dir);
       text += '\n';
     }
     step.record = records_++;
@@ -253,7 +268,8 @@ bool Writer::Prepare(std::span<Step> steps) {
   if (!Append(steps)) return false;
   prepared_.reserve(steps.size());
   for (const Step& step : steps) {
-    prepared_.emplace(StepKey(step.dir, step.from, step.to), std::pair{step.record, step.temp});
+    prepared_.emplace(StepKey(Absolute(step.dir), step.from, step.to),
+                      std::pair{step.record, step.temp});
   }
   return true;
 }
@@ -263,7 +279,7 @@ bool Writer::Planned(std::span<Step> steps) {
   if (prepared_.empty()) return Append(steps);
   std::vector<Step> unknown;
   for (Step& step : steps) {
-    auto it = prepared_.find(StepKey(step.dir, step.from, step.to));
+    auto it = prepared_.find(StepKey(Absolute(step.dir), step.from, step.to));
     if (it == prepared_.end()) {
       unknown.push_back(step);
       continue;
@@ -277,7 +293,7 @@ bool Writer::Planned(std::span<Step> steps) {
   std::size_t u = 0;
   for (Step& step : steps) {
     if (u < unknown.size() && step.index == unknown[u].index &&
-        prepared_.find(StepKey(step.dir, step.from, step.to)) == prepared_.end()) {
+        prepared_.find(StepKey(Absolute(step.dir), step.from, step.to)) == prepared_.end()) {
       step.record = unknown[u++].record;
     }
   }
@@ -425,14 +441,20 @@ class Folders {
     return open_.emplace(dir, std::move(entry)).first->second.get();
   }
 
-  // After an item of `dir` was renamed: paths below its old name are stale.
+  // After an item of `dir` was renamed: folders held under its old name and
+  // under its new one (a failed look earlier) are looked at afresh.
   void Renamed(const std::string& dir, const std::string& from, const std::string& to) {
     if (auto it = open_.find(dir); it != open_.end() && it->second->listing) {
       it->second->listing->Renamed(from, to);
     }
-    const std::string below = FileSys::Join(dir, from) + "/";
+    const std::string paths[2] = {FileSys::Join(dir, from), FileSys::Join(dir, to)};
     for (auto it = open_.begin(); it != open_.end();) {
-      const bool stale = it->first.starts_with(below) || it->first == FileSys::Join(dir, from);
+      bool stale = false;
+      for (const std::string& path : paths) {
+        stale = stale || it->first == path ||
+                (it->first.size() > path.size() && it->first.starts_with(path) &&
+                 it->first[path.size()] == '/');
+      }
       it = stale ? open_.erase(it) : std::next(it);
     }
   }

@@ -56,9 +56,10 @@ class Writer final : public RenameExecution::Journal {
   Writer() = default;
   bool Write(std::string& text, bool sync);
   bool Append(std::span<RenameExecution::Step> steps);
+  std::string Absolute(const std::string& dir) const;
 
   int fd_ = -1;
-  std::string folder_, run_, path_;
+  std::string folder_, run_, path_, cwd_;
   std::string progress_;
   std::size_t records_ = 0;
   bool dirSynced_ = false;
