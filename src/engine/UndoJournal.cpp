@@ -223,8 +223,10 @@ bool Writer::Write(std::string& text, bool sync) {
 
 std::string Writer::Absolute(const std::string& dir) const {
   if (!dir.empty() && dir.front() == '/') return dir;
-  if (dir == ".") return cwd_;
-  return cwd_ == "/" ? "/" + dir : cwd_ + "/" + dir;
+  std::string_view rest(dir);
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  if (rest.empty() || rest == ".") return cwd_;
+  return (cwd_ == "/" ? "/" : cwd_ + "/") + std::string(rest);
 }
 
 bool Writer::Append(std::span<Step> steps) {
@@ -336,7 +338,6 @@ std::optional<RunInfo> Load(const std::string& journalPath) {
   run.id = name.substr(0, name.size() - std::min(name.size(), kSuffix.size()));
   std::string_view rest(text);
   bool first = true;
-  std::vector<char> renamed;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     if (end == std::string_view::npos) break;  // a record cut off while written
@@ -356,13 +357,12 @@ std::optional<RunInfo> Load(const std::string& journalPath) {
     } else if (f[0] == "S" && f.size() == 5) {
       const auto folder = Number<std::size_t>(f[1]);
       if (folder >= run.folders.size()) continue;
-      run.steps.push_back({folder, Unescape(f[2]), Unescape(f[3]), Unescape(f[4])});
-      renamed.push_back(0);
+      run.steps.push_back({folder, Unescape(f[2]), Unescape(f[3]), Unescape(f[4]), 0});
     } else if (f[0] == "D" && f.size() == 3) {
       const auto record = Number<std::size_t>(f[1]);
-      if (record < renamed.size() && f[2] == "R" && !renamed[record]) {
-        renamed[record] = 1;
-        ++run.renamed;
+      if (record < run.steps.size() && f[2].size() == 1 && run.steps[record].progress == 0) {
+        run.steps[record].progress = f[2][0];
+        if (f[2] == "R") ++run.renamed;
       }
     } else if (f[0] == "E") {
       run.complete = true;
@@ -493,11 +493,15 @@ UndoReport Undo(const RunInfo& run, FileSys::FileSystem& fs) {
       Folders::Open* open = folders.Get(dir, where.id);
       if (open->folder == nullptr) continue;
       const FileSys::Listing& listing = *open->listing;
-      if (listing.Has(step->to)) {
+      // Where the progress says the run did not rename the item, only an
+      // item left under its temporary name is its own; the new name may
+      // belong to another item (the reason it was skipped).
+      const bool notRenamed = step->progress == 'K' || step->progress == 'X';
+      if (!notRenamed && listing.Has(step->to)) {
         item.source = step->to;
       } else if (!step->temp.empty() && listing.Has(step->temp)) {
         item.source = step->temp;
-      } else if (listing.Has(step->from)) {
+      } else if (listing.Has(step->from) || notRenamed) {
         item.dir = dir;
         item.status = Status::NotRenamed;
         break;
@@ -506,7 +510,9 @@ UndoReport Undo(const RunInfo& run, FileSys::FileSystem& fs) {
       }
       item.dir = dir;
       if (listing.Has(step->from)) {
-        item.status = Status::OldNameTaken;
+        // Both names are there: taken since, unless the run never got to
+        // rename this item (cut off before its progress was written).
+        item.status = step->progress == 'R' ? Status::OldNameTaken : Status::NotRenamed;
         break;
       }
       // The same no-replace rename as the run's, two-step included.

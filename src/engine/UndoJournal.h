@@ -75,6 +75,9 @@ struct RunInfo {
   struct Step {
     std::size_t folder = 0;  // index into folders
     std::string from, to, temp;
+    // What the progress records say: 'R' renamed, 'K' skipped, 'X' refused,
+    // 0 none (cut off before it was written).
+    char progress = 0;
   };
   struct Folder {
     std::string dir;

@@ -2,7 +2,9 @@
 // out before it, refusals are told after it, and Edit > Undo takes it back.
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
