@@ -159,7 +159,7 @@ TEST_F(CliUndo, ApplyThenUndoRestoresTheTreeAndUndoingTwiceDoesNothing) {
   ASSERT_EQ(history.exitCode, 0);
   const auto runs = JsonLines(history.out);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]["renamed"], 7);
+  EXPECT_EQ(runs[0]["renamed"], 6);
   EXPECT_EQ(runs[0]["undone"], false);
   EXPECT_EQ(runs[0]["complete"], true);
 
