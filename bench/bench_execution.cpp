@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "Corpus.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameSimulation.h"
+#include "engine/UndoJournal.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ std::string FreshCopy(int iteration) {
   return dir;
 }
 
-void Execute(benchmark::State& state, const std::vector<Item>& items) {
+// With `journalled`, each run is written ahead to an undo journal, as the
+// app and quillane-cli --apply do; its cost counts in the run's time.
+void Execute(benchmark::State& state, const std::vector<Item>& items, bool journalled = false) {
   std::size_t renamed = 0;
   std::size_t skipped = 0;
   std::size_t renamedTotal = 0;
@@ -65,9 +69,16 @@ void Execute(benchmark::State& state, const std::vector<Item>& items) {
       e.proposedName = item.proposal;
       entries.push_back(std::move(e));
     }
+    const std::string journals = Corpus::Root().path() + "/journals";
     const auto start = std::chrono::steady_clock::now();
-    auto outcomes = RenameExecution::Run(entries, FileSys::Real());
+    std::unique_ptr<UndoJournal::Writer> journal;
+    std::string error;
+    if (journalled) journal = UndoJournal::Writer::Begin(journals, error);
+    auto outcomes = RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
+    if (journal) journal->Finish();
+    journal.reset();
     const auto stop = std::chrono::steady_clock::now();
+    if (journalled && !error.empty()) state.SkipWithError(error.c_str());
     const double seconds = std::chrono::duration<double>(stop - start).count();
     state.SetIterationTime(seconds);
     secondsTotal += seconds;
@@ -116,6 +127,22 @@ void BM_Execution_EveryEntryRenamed(benchmark::State& state) {
   Execute(state, items);
 }
 BENCHMARK(BM_Execution_EveryEntryRenamed)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// The same, written ahead to the undo journal (plan fsync'ed before the
+// first rename, progress appended): the difference to the one above is the
+// journal's cost per renamed file.
+void BM_Execution_EveryEntryRenamed_Journalled(benchmark::State& state) {
+  static const std::vector<Item> items = [] {
+    std::vector<Item> out;
+    for (const std::string& name : SubsetNames()) out.push_back({name, "r" + name});
+    return out;
+  }();
+  Execute(state, items, true);
+}
+BENCHMARK(BM_Execution_EveryEntryRenamed_Journalled)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

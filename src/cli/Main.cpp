@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,11 +17,14 @@
 #include "cli/Progress.h"
 #include "cli/Simulate.h"
 #include "cli/Text.h"
+#include "cli/Undo.h"
 #include "cli/Walk.h"
+#include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
 #include "engine/RenameExecution.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/TargetEntry.h"
+#include "engine/UndoJournal.h"
 #include "engine/Utf8.h"
 #include "l10n/Localized.h"
 
@@ -61,13 +65,15 @@ void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
 
 struct Counts {
   std::size_t names = 0, proposals = 0, invalid = 0, errors = 0, renamed = 0, skipped = 0;
+  std::size_t conflicts = 0;
 };
 
-void AppendSummary(std::string& out, const Counts& c, bool apply) {
+void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths = false) {
   out += "{\"summary\":{\"names\":" + std::to_string(c.names) +
          ",\"proposals\":" + std::to_string(c.proposals) +
          ",\"invalid_utf8\":" + std::to_string(c.invalid) +
          ",\"errors\":" + std::to_string(c.errors);
+  if (paths) out += ",\"conflicts\":" + std::to_string(c.conflicts);
   if (apply) {
     out +=
         ",\"renamed\":" + std::to_string(c.renamed) + ",\"skipped\":" + std::to_string(c.skipped);
@@ -226,6 +232,31 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
   return "refused";
 }
 
+// The undo journal of an --apply run, with every planned rename written down
+// (fsync) before the first one. Without a journal the run still goes ahead.
+std::unique_ptr<UndoJournal::Writer> BeginJournal(const CliWalk::Scan& scan,
+                                                  const std::vector<CliWalk::Item>& items,
+                                                  CliText::Writer& err) {
+  std::vector<TargetEntry> all;
+  for (const CliWalk::Item& item : items) {
+    const Simulated& r = scan.Result(item);
+    if (r.proposal.empty()) continue;
+    all.push_back(TargetEntry{scan.Path(item), std::string(scan.Name(item)), r.proposal, true,
+                              scan.Folder(item)});
+  }
+  if (all.empty()) return nullptr;  // nothing to rename, nothing to take back
+  std::string error;
+  auto journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+  if (journal) {
+    std::vector<RenameExecution::Step> steps = RenameExecution::Plan(all);
+    if (journal->Prepare(steps)) return journal;
+    error = "cannot write " + journal->Path();
+  }
+  err.buffer() += std::string(kProgram) + ": " + error + "; this run cannot be undone\n";
+  err.Flush();
+  return nullptr;
+}
+
 // PATH arguments: the simulation, and with --apply the renaming.
 int RunPaths(const CliOptions::Options& o) {
   CliProgress::Bar bar(::isatty(2));
@@ -251,6 +282,15 @@ int RunPaths(const CliOptions::Options& o) {
     CliText::AppendDisplay(line, scan.Name(item), !scan.Result(item).invalid);
   };
 
+  // With --apply the run is written ahead to the undo journal, whole, before
+  // the first rename.
+  std::unique_ptr<UndoJournal::Writer> journal;
+  if (o.apply) journal = BeginJournal(scan, items, err);
+  // Renaming would skip these; predicted in the order of the run.
+  Conflicts::Predictor predictor(FileSys::Real());
+  predictor.BeginPass();
+  std::vector<Conflict> conflicts;
+
   // With --apply the entries are renamed in list order, a block at a time, and
   // each block is reported before the next one is touched.
   constexpr std::size_t kBlock = 512;
@@ -264,6 +304,13 @@ int RunPaths(const CliOptions::Options& o) {
   if (o.apply) DeferStopSignals();
   for (std::size_t begin = 0; begin < items.size() && gStopSignal == 0; begin += kBlock) {
     const std::size_t end = std::min(items.size(), begin + kBlock);
+    conflicts.assign(end - begin, Conflict::None);
+    for (std::size_t i = begin; i < end; ++i) {
+      const Simulated& r = scan.Result(items[i]);
+      if (r.proposal.empty()) continue;
+      const TargetEntry entry{scan.Path(items[i]), {}, r.proposal, true, scan.Folder(items[i])};
+      conflicts[i - begin] = predictor.Next(entry);
+    }
     if (o.apply) {
       targets.clear();
       targetIndex.clear();
@@ -275,7 +322,7 @@ int RunPaths(const CliOptions::Options& o) {
                                       r.proposal, true, scan.Folder(items[i])});
         targetIndex.push_back(i - begin);
       }
-      const auto done = RenameExecution::Run(targets, FileSys::Real());
+      const auto done = RenameExecution::Run(targets, FileSys::Real(), {}, journal.get());
       for (std::size_t t = 0; t < done.size() && t < targetIndex.size(); ++t) {
         outcomes[targetIndex[t]] = done[t];
         // Overlapping PATH arguments: entries inside a renamed folder follow it.
@@ -292,7 +339,9 @@ int RunPaths(const CliOptions::Options& o) {
       const RenameExecution::EntryOutcome& outcome = o.apply ? outcomes[i - begin] : none;
       const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
       const bool skipped = o.apply && !r.proposal.empty() && !renamed;
+      const Conflict conflict = conflicts[i - begin];
       ++counts.names;
+      if (conflict != Conflict::None) ++counts.conflicts;
       if (r.invalid) ++counts.invalid;
       if (!r.proposal.empty()) ++counts.proposals;
       if (renamed) ++counts.renamed;
@@ -309,6 +358,11 @@ int RunPaths(const CliOptions::Options& o) {
         AppendHits(line, r.hits);
         line += ",\"path\":";
         AppendJsonBytes(line, scan.Path(item), pathValid);
+        if (conflict != Conflict::None) {
+          line += ",\"conflict\":\"";
+          line += Conflicts::Name(conflict);
+          line += '"';
+        }
         if (o.apply) {
           line += ",\"result\":\"";
           line += r.invalid ? "not valid UTF-8" : Reason(outcome);
@@ -338,6 +392,11 @@ int RunPaths(const CliOptions::Options& o) {
         appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal, true);
+        if (conflict != Conflict::None) {
+          line += "  (";
+          line += Conflicts::Name(conflict);
+          line += ')';
+        }
         line += '\n';
       }
       if (out.buffer().size() >= kOutCapacity) {
@@ -351,12 +410,13 @@ int RunPaths(const CliOptions::Options& o) {
     }
   }
   bar.Clear();
+  if (journal) journal->Finish();
   if (gStopSignal != 0) {
     err.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
                     "reported were left alone\n";
   }
   err.Flush();
-  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply);
+  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply, true);
   out.Flush();
   if (gStopSignal != 0) DieOfSignal(gStopSignal);
   if (!o.apply && !o.json && counts.proposals > 0) ApplyHint(counts.proposals);
@@ -381,5 +441,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.listRules) return ListRules(o.json);
+  if (o.history) return CliUndo::History(o);
+  if (o.undo) return CliUndo::Undo(o);
   return o.names ? RunNames(o) : RunPaths(o);
 }

@@ -150,6 +150,10 @@ constexpr Row kRows[] = {
        s.o.jobs = *jobs;
        return std::string();
      }},
+    {"undo", 0, nullptr,  // the run, if given, is the one argument after the options
+     [](State& s, const std::string&, const char*) { return s.o.undo = true, std::string(); }},
+    {"history", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.history = true, std::string(); }},
     {"help", 'h', nullptr,
      [](State& s, const std::string&, const char*) { return s.o.help = true, std::string(); }},
     {"version", 'V', nullptr,
@@ -300,6 +304,17 @@ Parsed Parse(const std::vector<std::string>& args) {
 
   if (o.help || o.version || o.listRules) return parsed;
   if (o.apply && o.dryRun) return fail("'--dry-run' and '--apply' exclude each other");
+  if (o.undo || o.history) {
+    if (o.undo && o.history) return fail("'--undo' and '--history' cannot be combined");
+    if (o.apply || o.names || o.recursive)
+      return fail("'--undo' and '--history' cannot be combined with renaming options");
+    if (o.history && !o.paths.empty()) return fail("'--history' takes no PATH");
+    if (o.undo && o.paths.size() > (o.undoRun.empty() ? 1u : 0u))
+      return fail("'--undo' takes at most one RUN");
+    if (o.undo && o.undoRun.empty() && !o.paths.empty()) o.undoRun = o.paths.front();
+    o.paths.clear();
+    return parsed;
+  }
   if (o.names) {
     if (!o.paths.empty()) return fail("'--names' reads names from standard input; give no PATH");
     if (o.apply)
@@ -315,10 +330,13 @@ Parsed Parse(const std::vector<std::string>& args) {
 const char* HelpText() {
   return R"(Usage: quillane-cli [OPTION]... PATH...
        quillane-cli --names [-0] [OPTION]...
+       quillane-cli --undo [RUN] | --history [--json]
 Repairs the names of files and folders with the rules of Quillane.
 
 For each PATH, prints "current → proposed" for every name that the enabled
-rules change. Nothing on disk changes without --apply.
+rules change, followed by (exists), (duplicate) or (too_long) where renaming
+would skip it. Nothing on disk changes without --apply; every --apply run is
+first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
 
   -n, --dry-run      only show what would change (the default)
   -r, --recursive    also the contents of folders, deepest first; names that
@@ -336,6 +354,9 @@ rules change. Nothing on disk changes without --apply.
       --list-rules   print each row, whether it is on by default, its id and
                      its label (with --json: a JSON array)
   -j, --jobs N       simulate with N threads (default: one per processor)
+      --undo [RUN]   take back the latest --apply run not yet taken back (or
+                     RUN, as --history shows it); never replaces an item
+      --history      list the runs kept for --undo (the last 100)
   -h, --help         show this help
   -V, --version      show the version
 

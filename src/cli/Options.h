@@ -19,6 +19,9 @@ struct Options {
   bool listRules = false;
   bool help = false;
   bool version = false;
+  bool undo = false;     // take back a run (undoRun, or the latest not yet undone)
+  bool history = false;  // list the runs that can be taken back
+  std::string undoRun;
   unsigned jobs = 0;  // simulation threads; 0 = one per processor (at most 8)
   RuleCatalogue::Checks checks = RuleCatalogue::DefaultChecks();
   std::vector<std::string> paths;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/Utf8.h"
@@ -84,6 +85,11 @@ class RealFolder final : public Folder {
     }
     ::closedir(d);
     return names;
+  }
+
+  std::size_t NameMax() override {
+    const long max = ::fpathconf(fd_, _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : 255;
   }
 
   Error RenameNoReplace(const std::string& from, const std::string& to) override {
@@ -203,6 +209,31 @@ const icu::Normalizer2* Nfd() {
 }
 
 }  // namespace
+
+bool Folder::IgnoresCase(const std::vector<std::string>& names) {
+  // The first stored name with an ASCII letter whose case-swapped spelling is
+  // not stored as well decides: a lookup of that spelling finds an item only
+  // where the volume ignores case.
+  std::unordered_set<std::string_view> stored;
+  for (const std::string& name : names) {
+    std::string swapped = name;
+    bool letters = false;
+    for (char& c : swapped) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+        letters = true;
+      } else if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c - 'A' + 'a');
+        letters = true;
+      }
+    }
+    if (!letters) continue;
+    if (stored.empty()) stored.insert(names.begin(), names.end());
+    if (stored.count(swapped) != 0) continue;  // both spellings stored
+    return Exists(swapped);
+  }
+  return false;  // nothing to tell by: exact names
+}
 
 const char* Describe(Error error) {
   switch (error) {

@@ -55,6 +55,16 @@ class Folder {
   // Renames `from` to `to` in this folder, never replacing an existing item,
   // also not one that appears between a check and the rename.
   virtual Error RenameNoReplace(const std::string& from, const std::string& to) = 0;
+
+  // Whether lookups here match names ignoring letter case (and then, as on
+  // every such volume, Unicode normalization). Probed, not guessed from the
+  // file-system type: a stored name with ASCII letters is looked up in its
+  // case-swapped spelling; finding an item that `names` (the folder's names,
+  // as Names() gave them) does not hold means the volume ignores case.
+  virtual bool IgnoresCase(const std::vector<std::string>& names);
+
+  // The longest name in bytes the volume allows here (pathconf _PC_NAME_MAX).
+  virtual std::size_t NameMax() { return 255; }
 };
 
 class FileSystem {

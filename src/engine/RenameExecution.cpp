@@ -163,8 +163,11 @@ std::optional<bool> TakenByItself(OpenFolder& open, FileSys::Folder& folder,
 // when the second fails, so the item does not stay under the temporary name.
 EntryOutcome TwoStep(TargetEntry& entry, OpenFolder& open, FileSys::Folder& folder,
                      const std::string& dir, const std::string& from, const std::string& target,
-                     const std::function<std::string()>& uuid) {
-  const std::string temp = (uuid ? uuid() : UnicodeNormalization::GetUUID()) + target;
+                     const std::function<std::string()>& uuid, const Step* step) {
+  // A journalled run uses the temporary name it wrote down beforehand.
+  const std::string temp = step != nullptr && !step->temp.empty()
+                               ? step->temp
+                               : (uuid ? uuid() : UnicodeNormalization::GetUUID()) + target;
   const Error first = folder.RenameNoReplace(from, temp);
   if (first != Error::None) {
     // Too long, refused, or (never in practice) the temporary name is taken:
@@ -188,7 +191,7 @@ EntryOutcome TwoStep(TargetEntry& entry, OpenFolder& open, FileSys::Folder& fold
 }
 
 EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
-                         const std::function<std::string()>& uuid) {
+                         const std::function<std::string()>& uuid, const Step* step) {
   if (entry.proposedName.empty()) return {Outcome::NoProposal, Error::None};
   if (entry.path.empty()) return {Outcome::NoReference, Error::None};
   const std::string target = entry.proposedName;
@@ -208,7 +211,7 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
     const std::optional<bool> itself = TakenByItself(open, *folder, from, target);
     if (!itself) return {Outcome::Vanished, Error::NotFound};
     if (!*itself) return {Outcome::Exists, Error::Exists};
-    const EntryOutcome twoStep = TwoStep(entry, open, *folder, dir, from, target, uuid);
+    const EntryOutcome twoStep = TwoStep(entry, open, *folder, dir, from, target, uuid, step);
     if (twoStep.outcome != Outcome::Renamed) return twoStep;
   } else if (direct != Error::None) {
     return Failed(direct);
@@ -222,32 +225,77 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
   return {Outcome::Renamed, Error::None};
 }
 
-}  // namespace
-
-std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSystem& fs,
-                              const std::function<std::string()>& uuid) {
+// Walks the entries with the journal: the plan first, then each outcome.
+template <typename RenameOne>
+std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
+                                     const std::function<std::string()>& uuid, Journal* journal,
+                                     RenameOne renameOne) {
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(entries.size());
-  OpenFolder open(&fs);
-  Followers followers(entries);
-  std::string before;
-  for (TargetEntry& entry : entries) {
-    if (followers.Active()) before = entry.path;
-    outcomes.push_back(RenameEntry(entry, open, uuid));
-    if (followers.Active() && outcomes.back().outcome == Outcome::Renamed) {
-      followers.Moved(before, entry.path);
-    }
+  if (journal == nullptr) {
+    for (TargetEntry& entry : entries) outcomes.push_back(renameOne(entry, nullptr));
+    return outcomes;
+  }
+  std::vector<Step> steps = Plan(entries, uuid);
+  if (!journal->Planned(steps)) {
+    // Not written down, not done.
+    outcomes.assign(entries.size(), EntryOutcome{});
+    for (const Step& step : steps) outcomes[step.index] = {Outcome::Refused, Error::Other};
+    return outcomes;
+  }
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Step* step = next < steps.size() && steps[next].index == i ? &steps[next++] : nullptr;
+    outcomes.push_back(renameOne(entries[i], step));
+    if (step != nullptr) journal->Done(*step, outcomes.back());
   }
   return outcomes;
 }
 
+}  // namespace
+
+std::vector<Step> Plan(std::span<const TargetEntry> entries,
+                       const std::function<std::string()>& uuid) {
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TargetEntry& entry = entries[i];
+    if (entry.proposedName.empty() || entry.path.empty()) continue;
+    Step step;
+    step.from = FileSys::NameOf(entry.path);
+    if (!IsSingleComponent(entry.proposedName) || !IsSingleComponent(step.from)) continue;
+    step.index = i;
+    step.dir = FileSys::ParentOf(entry.path);
+    step.folder = entry.folder;
+    step.to = entry.proposedName;
+    if (FileSys::FoldKey(step.from) == FileSys::FoldKey(step.to)) {
+      step.temp = (uuid ? uuid() : UnicodeNormalization::GetUUID()) + step.to;
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSystem& fs,
+                              const std::function<std::string()>& uuid, Journal* journal) {
+  OpenFolder open(&fs);
+  Followers followers(entries);
+  std::string before;
+  return Journalled(entries, uuid, journal, [&](TargetEntry& entry, const Step* step) {
+    if (followers.Active()) before = entry.path;
+    const EntryOutcome outcome = RenameEntry(entry, open, uuid, step);
+    if (followers.Active() && outcome.outcome == Outcome::Renamed) {
+      followers.Moved(before, entry.path);
+    }
+    return outcome;
+  });
+}
+
 std::vector<EntryOutcome> RunInFolder(std::span<TargetEntry> entries, FileSys::Folder& folder,
-                                      const std::function<std::string()>& uuid) {
-  std::vector<EntryOutcome> outcomes;
-  outcomes.reserve(entries.size());
+                                      const std::function<std::string()>& uuid, Journal* journal) {
   OpenFolder open(nullptr, &folder);
-  for (TargetEntry& entry : entries) outcomes.push_back(RenameEntry(entry, open, uuid));
-  return outcomes;
+  return Journalled(entries, uuid, journal, [&](TargetEntry& entry, const Step* step) {
+    return RenameEntry(entry, open, uuid, step);
+  });
 }
 
 }  // namespace RenameExecution

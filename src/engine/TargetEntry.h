@@ -1,9 +1,18 @@
 // One row of the target list as the engine sees it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/FileSystem.h"
+
+// Why renaming would skip a proposal, as predicted before the run.
+enum class Conflict : std::uint8_t {
+  None,
+  Exists,     // another item in the folder holds the name
+  Duplicate,  // an earlier entry in the folder takes the name first
+  TooLong,    // longer than the volume allows
+};
 
 struct TargetEntry {
   // The file reference: the item's on-disk path bytes (parent folder + "/" +
@@ -18,4 +27,6 @@ struct TargetEntry {
   // The folder that was read when the entry was made; renames happen only
   // while the path still leads to it. Unknown: not checked.
   FileSys::FolderId folder;
+  // Written after the simulation (Conflicts::Predictor); None without a proposal.
+  Conflict conflict = Conflict::None;
 };

@@ -46,6 +46,15 @@ constexpr Entry kEnglish[] = {
     {"Localized.Show_Sidebar_Descriptions", "Show Sidebar Descriptions"},
     {"Localized.Dont_Show_Sidebar_Descriptions", "Don\u2019t Show Sidebar Descriptions"},
     {"Localized.ck20", "Remove - Spaces and hyphens before the extension"},
+    {"Localized.Conflict_Exists", "Another item in this folder already has this name."},
+    {"Localized.Conflict_Duplicate", "An item higher in the list takes this name first."},
+    {"Localized.Conflict_TooLong", "This name is longer than the volume allows."},
+    {"Localized.Could_Not_Rename", "%1 of %2 items could not be renamed"},
+    {"Localized.Refused_Permission", "Permission denied: the volume is read-only or the item is locked or protected"},
+    {"Localized.Refused_TooLong", "The name is too long for the volume"},
+    {"Localized.Refused_NoSpace", "No space left on the volume"},
+    {"Localized.Refused_FolderReplaced", "The folder was replaced after it was read"},
+    {"Localized.Refused_Other", "The volume refused the rename"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -99,6 +108,15 @@ constexpr Entry kJapanese[] = {
     {"Localized.Show_Sidebar_Descriptions", "サイドバーの説明を表示"},
     {"Localized.Dont_Show_Sidebar_Descriptions", "サイドバーの説明を非表示"},
     {"Localized.ck20", "削除 - 拡張子の前のスペースとハイフン"},
+    {"Localized.Conflict_Exists", "このフォルダには同じ名前の項目がすでにあります。"},
+    {"Localized.Conflict_Duplicate", "リストで上にある項目が先にこの名前になります。"},
+    {"Localized.Conflict_TooLong", "この名前はボリュームで使える長さを超えています。"},
+    {"Localized.Could_Not_Rename", "%2 項目中 %1 項目の名前を変更できませんでした"},
+    {"Localized.Refused_Permission", "アクセス権がありません（読み出し専用のボリューム、またはロックされた項目）"},
+    {"Localized.Refused_TooLong", "名前がボリュームに対して長すぎます"},
+    {"Localized.Refused_NoSpace", "ボリュームに空き領域がありません"},
+    {"Localized.Refused_FolderReplaced", "読み込んだ後でフォルダが置き換えられました"},
+    {"Localized.Refused_Other", "ボリュームが名前の変更を拒否しました"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -250,6 +268,15 @@ QUILLANE_TEXT(Localized, Adjust_Position)
 QUILLANE_TEXT(Localized, Show_Sidebar_Descriptions)
 QUILLANE_TEXT(Localized, Dont_Show_Sidebar_Descriptions)
 QUILLANE_TEXT(Localized, ck20)
+QUILLANE_TEXT(Localized, Conflict_Exists)
+QUILLANE_TEXT(Localized, Conflict_Duplicate)
+QUILLANE_TEXT(Localized, Conflict_TooLong)
+QUILLANE_TEXT(Localized, Could_Not_Rename)
+QUILLANE_TEXT(Localized, Refused_Permission)
+QUILLANE_TEXT(Localized, Refused_TooLong)
+QUILLANE_TEXT(Localized, Refused_NoSpace)
+QUILLANE_TEXT(Localized, Refused_FolderReplaced)
+QUILLANE_TEXT(Localized, Refused_Other)
 }  // namespace Localized
 
 namespace LocalizedMenu {

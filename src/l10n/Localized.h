@@ -71,6 +71,15 @@ std::string Adjust_Position(std::string_view lang = {});
 std::string Show_Sidebar_Descriptions(std::string_view lang = {});
 std::string Dont_Show_Sidebar_Descriptions(std::string_view lang = {});
 std::string ck20(std::string_view lang = {});
+std::string Conflict_Exists(std::string_view lang = {});
+std::string Conflict_Duplicate(std::string_view lang = {});
+std::string Conflict_TooLong(std::string_view lang = {});
+std::string Could_Not_Rename(std::string_view lang = {});
+std::string Refused_Permission(std::string_view lang = {});
+std::string Refused_TooLong(std::string_view lang = {});
+std::string Refused_NoSpace(std::string_view lang = {});
+std::string Refused_FolderReplaced(std::string_view lang = {});
+std::string Refused_Other(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

@@ -42,7 +42,11 @@ bool PerformEditCommand(Edit* edit, const QString& s, DeleteSelection deleteSele
 class LineEditResponder : public Responder {
  public:
   explicit LineEditResponder(QLineEdit* edit) : edit_(edit) {}
-  bool RespondsTo(const QString& s) const override { return IsEditSelector(s); }
+  // Undo stays with the field only while it holds an undo step of its own;
+  // otherwise the window behind it may take the command.
+  bool RespondsTo(const QString& s) const override {
+    return s == u"undo:" ? Validate(s, 0) : IsEditSelector(s);
+  }
   bool Validate(const QString& s, int) const override {
     const bool writable = !edit_->isReadOnly();
     const bool selected = edit_->hasSelectedText();
@@ -68,7 +72,9 @@ template <typename Edit>
 class TextEditResponder : public Responder {
  public:
   explicit TextEditResponder(Edit* edit) : edit_(edit) {}
-  bool RespondsTo(const QString& s) const override { return IsEditSelector(s); }
+  bool RespondsTo(const QString& s) const override {
+    return s == u"undo:" ? Validate(s, 0) : IsEditSelector(s);
+  }
   bool Validate(const QString& s, int) const override {
     const bool writable = !edit_->isReadOnly();
     const bool selected = edit_->textCursor().hasSelection();

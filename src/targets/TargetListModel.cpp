@@ -1,11 +1,32 @@
 #include "targets/TargetListModel.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QStyle>
 #include <algorithm>
 #include <numeric>
 
 #include "l10n/Localized.h"
 #include "targets/FinderCompare.h"
 #include "targets/Icon.h"
+
+QColor TargetListModel::ConflictColor() {
+  return QColor(0xFE, 0x23, 0x33);  // the sidebar's marker red
+}
+
+QString TargetListModel::ConflictReason(Conflict conflict) {
+  switch (conflict) {
+    case Conflict::Exists:
+      return QString::fromStdString(Localized::Conflict_Exists());
+    case Conflict::Duplicate:
+      return QString::fromStdString(Localized::Conflict_Duplicate());
+    case Conflict::TooLong:
+      return QString::fromStdString(Localized::Conflict_TooLong());
+    case Conflict::None:
+      break;
+  }
+  return {};
+}
 
 TargetListModel::TargetListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -43,9 +64,26 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  if (index.column() == 1 && role == Qt::DisplayRole) {
-    return QString::fromUtf8(entry.proposedName.data(),
-                             static_cast<qsizetype>(entry.proposedName.size()));
+  if (index.column() == 1) {
+    if (role == Qt::DisplayRole) {
+      return QString::fromUtf8(entry.proposedName.data(),
+                               static_cast<qsizetype>(entry.proposedName.size()));
+    }
+    // A proposal that renaming would skip stands out, and says why.
+    if (entry.conflict == Conflict::None) return {};
+    switch (role) {
+      case Qt::ForegroundRole:
+        return QBrush(ConflictColor());
+      case Qt::DecorationRole: {
+        static const QIcon warning =
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return warning;
+      }
+      case Qt::ToolTipRole:
+        return ConflictReason(entry.conflict);
+      default:
+        return {};
+    }
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
 #include <span>
 #include <string>
@@ -17,6 +18,10 @@ class TargetListModel : public QAbstractTableModel {
   static constexpr int kIconSize = 16;
 
   explicit TargetListModel(QObject* parent = nullptr);
+
+  // How a proposal that renaming would skip is drawn, and its tooltip.
+  static QColor ConflictColor();
+  static QString ConflictReason(Conflict conflict);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -20,11 +20,14 @@
 #include <QUuid>
 #include <QWindow>
 #include <algorithm>
+#include <map>
 
 #include "app/App.h"
+#include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameSimulation.h"
+#include "engine/UndoJournal.h"
 #include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Platform.h"
@@ -61,6 +64,24 @@ std::string PathOfUrl(const QUrl& url) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
+
+// A refusal by the volume in plain words.
+std::string RefusalReason(FileSys::Error error) {
+  switch (error) {
+    case FileSys::Error::PermissionDenied:
+      return Localized::Refused_Permission();
+    case FileSys::Error::NameTooLong:
+      return Localized::Refused_TooLong();
+    case FileSys::Error::NoSpace:
+      return Localized::Refused_NoSpace();
+    case FileSys::Error::FolderReplaced:
+      return Localized::Refused_FolderReplaced();
+    default:
+      return Localized::Refused_Other();
+  }
+}
+
+constexpr const char* kRefusalMessageName = "RenameRefusals";
 
 }  // namespace
 
@@ -115,7 +136,8 @@ class Window1::Surface : public QWidget {
   Window1* window_;
 };
 
-Window1::Window1(QWidget* parent) : QMainWindow(parent) {
+Window1::Window1(QWidget* parent)
+    : QMainWindow(parent), conflicts_(std::make_unique<Conflicts::Predictor>(FileSys::Real())) {
   g_window = this;
   setWindowTitle(QStringLiteral("Quillane"));
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
@@ -263,6 +285,8 @@ void Window1::RenameSimulation() {
   PushButtonRun->setEnabled(false);
   const RenameSimulation::Result result =
       RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks());
+  // The proposals that the run would skip, against the folders as last read.
+  conflicts_->Mark(targets_->Entries());
   ListBox1->Rules()->SetHits(result.hits);
   PushButtonRun->setEnabled(result.renameEnabled);
   targets_->ProposalsChanged();
@@ -281,6 +305,7 @@ void Window1::DropObject(const QList<QUrl>& urls) {
 
 void Window1::TakeIn(const std::vector<std::string>& paths) {
   targets_->Clear();
+  conflicts_->Forget();
   PushButtonRun->setEnabled(false);
   std::vector<TargetEntry> entries;
   entries.reserve(paths.size());
@@ -311,6 +336,7 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
 
 void Window1::Reload() {
   if (targets_->rowCount() == 0) return;
+  conflicts_->Forget();
   FileSys::FileSystem& fs = FileSys::Real();
   const int rows = targets_->rowCount();
   // One folder open at a time, its listing read once: the name as the folder
@@ -373,16 +399,132 @@ QString Window1::GetUUID() {
 }
 
 void Window1::PushButtonRun_Pressed() {
+  std::size_t tried = 0;
+  for (const TargetEntry& entry : targets_->Entries()) {
+    if (!entry.proposedName.empty()) ++tried;
+  }
+  // Written ahead so that Edit > Undo can take the run back; without a
+  // journal (no state folder) the run goes ahead all the same.
+  std::string error;
+  std::unique_ptr<UndoJournal::Writer> journal;
+  if (tried > 0) journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+  // The names as they were, for the message about refusals.
+  std::vector<std::string> before;
+  before.reserve(static_cast<size_t>(targets_->rowCount()));
+  for (const TargetEntry& entry : targets_->Entries()) before.push_back(entry.currentName);
+
   const std::vector<RenameExecution::EntryOutcome> outcomes = RenameExecution::Run(
-      targets_->Entries(), FileSys::Real(), [this] { return GetUUID().toStdString(); });
+      targets_->Entries(), FileSys::Real(), [this] { return GetUUID().toStdString(); },
+      journal.get());
+  bool renamed = false;
+  std::vector<std::pair<std::string, int>> refused;
   for (size_t row = 0; row < outcomes.size(); ++row) {
     if (outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
       targets_->RenewIcon(static_cast<int>(row));
+      renamed = true;
+    } else if (outcomes[row].outcome == RenameExecution::Outcome::Refused) {
+      refused.emplace_back(before[row], static_cast<int>(outcomes[row].error));
+    }
+  }
+  if (journal) {
+    journal->Finish();
+    if (renamed) runs_.push_back(journal->Path());
+  }
+  targets_->NamesChanged();
+  conflicts_->Forget();
+  RenameSimulation();
+  RedrawLists();
+  if (!refused.empty()) ShowRefusals(tried, refused);
+}
+
+void Window1::ShowRefusals(std::size_t tried,
+                           const std::vector<std::pair<std::string, int>>& refused) {
+  if (QMessageBox* old = RefusalMessage()) old->close();
+  const QString title = FromUtf8(Localized::Could_Not_Rename())
+                            .arg(static_cast<qulonglong>(refused.size()))
+                            .arg(static_cast<qulonglong>(tried));
+  QStringList lines;
+  for (const auto& [name, error] : refused) {
+    lines << QStringLiteral("%1 \u2014 %2")
+                 .arg(FromUtf8(name), FromUtf8(RefusalReason(static_cast<FileSys::Error>(error))));
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), title,
+                              QMessageBox::Ok, this);
+  box->setObjectName(QLatin1String(kRefusalMessageName));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // A long list goes behind the details button; a short one is shown.
+  constexpr qsizetype kShown = 12;
+  if (lines.size() <= kShown) {
+    box->setInformativeText(lines.join(QLatin1Char('\n')));
+  } else {
+    box->setInformativeText(lines.mid(0, kShown).join(QLatin1Char('\n')) +
+                            QStringLiteral("\n\u2026"));
+    box->setDetailedText(lines.join(QLatin1Char('\n')));
+  }
+  box->open();
+}
+
+QMessageBox* Window1::RefusalMessage() const {
+  for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kRefusalMessageName))) {
+    if (box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+bool Window1::UndoLastRun() {
+  if (runs_.empty()) return false;
+  const std::string journal = runs_.back();
+  runs_.pop_back();
+  const std::optional<UndoJournal::RunInfo> run = UndoJournal::Load(journal);
+  if (!run) return false;
+  const UndoJournal::UndoReport report = UndoJournal::Undo(*run, FileSys::Real());
+
+  // The rows follow their items back, and so do rows inside restored folders.
+  std::map<std::string, int> rowOf;
+  std::span<TargetEntry> entries = targets_->Entries();
+  for (size_t row = 0; row < entries.size(); ++row) {
+    if (!entries[row].path.empty()) rowOf.emplace(entries[row].path, static_cast<int>(row));
+  }
+  for (const UndoJournal::UndoItem& item : report.items) {
+    if (item.status != UndoJournal::Status::Restored) continue;
+    const std::string from = FileSys::Join(item.dir, item.source);
+    const std::string to = FileSys::Join(item.dir, item.from);
+    std::vector<std::pair<std::string, int>> moved;
+    if (auto it = rowOf.find(from); it != rowOf.end()) {
+      entries[static_cast<size_t>(it->second)].currentName = item.from;
+      targets_->RenewIcon(it->second);
+      moved.emplace_back(to, it->second);
+      rowOf.erase(it);
+    }
+    const std::string below = from + "/";
+    for (auto it = rowOf.lower_bound(below); it != rowOf.end() && it->first.starts_with(below);) {
+      moved.emplace_back(to + it->first.substr(from.size()), it->second);
+      it = rowOf.erase(it);
+    }
+    for (auto& [path, row] : moved) {
+      entries[static_cast<size_t>(row)].path = path;
+      rowOf.emplace(std::move(path), row);
     }
   }
   targets_->NamesChanged();
+  conflicts_->Forget();
   RenameSimulation();
   RedrawLists();
+  return true;
+}
+
+bool Window1::RespondsTo(const QString& selector) const {
+  return selector == u"undo:";
+}
+
+bool Window1::Validate(const QString& selector, int tag) const {
+  (void)tag;
+  return selector == u"undo:" && CanUndoRun();
+}
+
+bool Window1::Perform(const QString& selector, int tag) {
+  (void)tag;
+  return selector == u"undo:" && UndoLastRun();
 }
 
 std::unique_ptr<QMenu> Window1::BuildSettingMenu() {

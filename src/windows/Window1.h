@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/CocoaMenu.h"
 #include "menus/MenuHandler.h"
 
 class QFrame;
@@ -20,10 +21,15 @@ class QMenu;
 class QPushButton;
 class RuleSidebar;
 class SettingButton;
+class QMessageBox;
 class TargetListModel;
 class myListBox;
 
-class Window1 : public QMainWindow, public MenuHandler {
+namespace Conflicts {
+class Predictor;
+}
+
+class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
   Q_OBJECT
  public:
   // The content size the layout is designed for, and the minimum sizes.
@@ -81,8 +87,14 @@ class Window1 : public QMainWindow, public MenuHandler {
   static Qt::DropAction DropActionFor(Qt::DropActions possible);
   // A fresh random UUID as text.
   QString GetUUID();
-  // Renames every entry with a proposal, then simulates again.
+  // Renames every entry with a proposal (written ahead to the undo journal),
+  // then simulates again. Refusals by the volume are told in one message.
   void PushButtonRun_Pressed();
+  // Takes back this window's last rename run; false when there is none.
+  bool UndoLastRun();
+  bool CanUndoRun() const { return !runs_.empty(); }
+  // The message about refused renames after the last run, while it is open.
+  QMessageBox* RefusalMessage() const;
 
   // The settings menu as it would open now (items carry their tags as data).
   std::unique_ptr<QMenu> BuildSettingMenu();
@@ -99,6 +111,12 @@ class Window1 : public QMainWindow, public MenuHandler {
   bool HasMenuHandler(const QString& itemName) const override;
   bool MenuItemEnabled(const QString& itemName) const override;
   bool HandleMenuItem(const QString& itemName) override;
+
+  // CocoaMenu::Responder: "undo:" takes back the last rename run, unless a
+  // text field in the focus chain answers it first.
+  bool RespondsTo(const QString& selector) const override;
+  bool Validate(const QString& selector, int tag) const override;
+  bool Perform(const QString& selector, int tag) override;
 
  signals:
   // The window has closed (the application quits on it).
@@ -127,12 +145,18 @@ class Window1 : public QMainWindow, public MenuHandler {
   void ListBoxName_CellAction(int row);
   void ListBoxName_DoublePressed();
   void RedrawLists();
+  void ShowRefusals(std::size_t tried, const std::vector<std::pair<std::string, int>>& refused);
 
   Surface* surface_ = nullptr;
   TargetListModel* targets_ = nullptr;
   bool japanese_ = false;
   bool settingsStored_ = false;
   bool firstShowChecked_ = false;
+  // Folder listings for the conflict marking, read once per intake, reload
+  // and rename run.
+  std::unique_ptr<Conflicts::Predictor> conflicts_;
+  // Journals of this window's rename runs, the last one last.
+  std::vector<std::string> runs_;
   // Distances of the target list's right and bottom edges to the content's.
   int listRightMargin_ = 0;
   int listBottomMargin_ = 0;

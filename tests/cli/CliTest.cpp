@@ -367,8 +367,10 @@ TEST_F(CliTree, JsonDescribesEveryEntry) {
       nlohmann::json(
           {{"name", "A.JPG"}, {"proposal", "A.jpg"}, {"hits", {13}}, {"path", Path("A.JPG")}}));
   EXPECT_EQ(o[1]["proposal"], "");
-  EXPECT_EQ(o[2], nlohmann::json::parse(
-                      R"({"summary":{"names":2,"proposals":1,"invalid_utf8":0,"errors":0}})"));
+  EXPECT_EQ(
+      o[2],
+      nlohmann::json::parse(
+          R"({"summary":{"names":2,"proposals":1,"invalid_utf8":0,"errors":0,"conflicts":0}})"));
   EXPECT_TRUE(Has("A.JPG")) << "a dry run renamed something";
   EXPECT_EQ(run.err, "");  // JSON readers get no hint
 

@@ -148,6 +148,7 @@ class MemoryVolume final : public FileSys::FileSystem {
     MemoryFolder(MemoryVolume& volume, std::string dir) : volume_(volume), dir_(std::move(dir)) {}
     bool Exists(const std::string& name) override { return volume_.Lookup(dir_, name) != nullptr; }
     std::optional<std::vector<std::string>> Names() override { return volume_.Names(dir_); }
+    std::size_t NameMax() override { return volume_.maxNameBytes; }
     FileSys::Error RenameNoReplace(const std::string& from, const std::string& to) override {
       return volume_.RenameNoReplace(dir_, from, to);
     }

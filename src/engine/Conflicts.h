@@ -1,0 +1,59 @@
+// Predicts, before anything is renamed, which proposals the rename run would
+// skip and why: the new name is held by another item of the folder (exactly,
+// or as the volume compares names), an earlier entry takes it first, or it is
+// longer than the volume allows. The prediction follows the order of the run:
+// a name an earlier entry gives up is free, one it takes is taken.
+//
+// Each folder is read once (its names, whether it ignores case, its name
+// limit) on first need and kept until Forget(), so that a prediction over a
+// long list costs lookups in memory, not a stat per entry.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/FileSystem.h"
+#include "engine/TargetEntry.h"
+
+namespace Conflicts {
+
+// "exists", "duplicate", "too_long"; "" for None.
+const char* Name(Conflict conflict);
+
+class Predictor {
+ public:
+  explicit Predictor(FileSys::FileSystem& fs);
+  ~Predictor();
+  Predictor(const Predictor&) = delete;
+  Predictor& operator=(const Predictor&) = delete;
+
+  // Drops what was read of the folders (after a reload or a rename run).
+  void Forget();
+
+  // Starts a prediction over a list in the order it will be renamed.
+  void BeginPass();
+  // The conflict of the next entry of the pass (None without a proposal).
+  Conflict Next(const TargetEntry& entry);
+
+  // BeginPass, then Next for every entry, stored in each entry's `conflict`.
+  // Returns the number of entries with a conflict.
+  std::size_t Mark(std::span<TargetEntry> entries);
+
+ private:
+  struct Folder;
+  Folder* FolderOf(const TargetEntry& entry, std::string_view dir);
+  static Conflict Decide(Folder& folder, std::string_view keyTo, std::string_view keyFrom);
+
+  FileSys::FileSystem& fs_;
+  std::map<std::string, std::unique_ptr<Folder>> folders_;
+  Folder* last_ = nullptr;
+  FileSys::FolderId lastId_;
+  std::string lastDir_;
+  unsigned pass_ = 0;
+};
+
+}  // namespace Conflicts

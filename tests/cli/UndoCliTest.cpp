@@ -1,0 +1,235 @@
+// quillane-cli's conflict marking, --undo and --history, on temporary trees
+// with a journal folder of their own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rows 13 (extensions to lower case) and 14 (spaces to underscores).
+const std::string kRows13And14 = "00000000000001100000";
+
+class TempDir {
+ public:
+  TempDir() {
+    char templ[] = "/tmp/quillane-cli-undo-XXXXXX";
+    path_ = ::mkdtemp(templ);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    out[rel] = e.is_directory() ? "/" : ReadFile(e.path());
+  }
+  return out;
+}
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Starts the program with its journals in `state`; output goes to files.
+pid_t Start(const std::vector<std::string>& args, const std::string& state,
+            const std::string& outFile, const std::string& errFile) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(QUILLANE_CLI_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUILLANE_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+class CliUndo : public ::testing::Test {
+ protected:
+  Result Run(const std::vector<std::string>& args) {
+    const pid_t pid = Start(args, state_.path(), io_.path() + "/out", io_.path() + "/err");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(io_.path() + "/out");
+    r.err = ReadFile(io_.path() + "/err");
+    return r;
+  }
+
+  std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+  }
+
+  TempDir tree_, state_, io_;
+};
+
+TEST_F(CliUndo, DryRunMarksWhatRenamingWouldSkip) {
+  const std::string d = tree_.path();
+  Write(d + "/x.TXT", "");
+  Write(d + "/x.txt", "");  // holds the proposal of x.TXT
+  Write(d + "/y.TXT", "");
+  Write(d + "/y.Txt", "");  // proposes y.txt too, after y.TXT
+  Write(d + "/z.TXT", "");  // free
+  std::string tall;
+  for (int i = 0; i < 83; ++i) tall += "\u337B";  // ㍻, three bytes; NFKC gives 平成, six
+  Write(d + "/" + tall + ".txt", "");
+  // Rows 13 and 16 (NFKC).
+  const Result text = Run({"--rules", "00000000000001001000", "-r", d});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("/x.TXT \u2192 x.txt  (exists)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("/y.TXT \u2192 y.txt\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("/y.Txt \u2192 y.txt  (duplicate)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("/z.TXT \u2192 z.txt\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(too_long)"), std::string::npos) << text.out;
+
+  const Result json = Run({"--rules", "00000000000001001000", "-r", "--json", d});
+  std::map<std::string, std::string> conflicts;
+  nlohmann::json summary;
+  for (const auto& line : JsonLines(json.out)) {
+    if (line.contains("summary")) {
+      summary = line["summary"];
+    } else if (!line["proposal"].get<std::string>().empty()) {
+      conflicts[line["name"]] = line.contains("conflict") ? line["conflict"] : "";
+    }
+  }
+  EXPECT_EQ(conflicts["x.TXT"], "exists");
+  EXPECT_EQ(conflicts["y.TXT"], "");
+  EXPECT_EQ(conflicts["y.Txt"], "duplicate");
+  EXPECT_EQ(conflicts["z.TXT"], "");
+  EXPECT_EQ(conflicts[tall + ".txt"], "too_long");
+  EXPECT_EQ(summary["conflicts"], 3);
+}
+
+TEST_F(CliUndo, ApplyThenUndoRestoresTheTreeAndUndoingTwiceDoesNothing) {
+  const std::string d = tree_.path() + "/Top Folder";
+  fs::create_directories(d + "/Sub Folder/Deeper Folder");
+  Write(d + "/Sub Folder/Deeper Folder/deep file.TXT", "deep");
+  Write(d + "/Sub Folder/mid file.TXT", "mid");
+  Write(d + "/top file.TXT", "top");
+  const auto before = Snapshot(tree_.path());
+
+  const Result apply = Run({"--rules", kRows13And14, "-r", "--apply", d});
+  ASSERT_EQ(apply.exitCode, 0) << apply.err;
+  ASSERT_TRUE(fs::exists(tree_.path() + "/Top_Folder/Sub_Folder/Deeper_Folder/deep_file.txt"));
+
+  const Result history = Run({"--history", "--json"});
+  ASSERT_EQ(history.exitCode, 0);
+  const auto runs = JsonLines(history.out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]["renamed"], 6);
+  EXPECT_EQ(runs[0]["undone"], false);
+  EXPECT_EQ(runs[0]["complete"], true);
+
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(Snapshot(tree_.path()), before);
+  EXPECT_EQ(JsonLines(Run({"--history", "--json"}).out)[0]["undone"], true);
+
+  // The same run again: nothing left, nothing touched.
+  const Result twice = Run({"--undo", runs[0]["run"].get<std::string>(), "--json"});
+  EXPECT_EQ(twice.exitCode, 0) << twice.err;
+  const auto lines = JsonLines(twice.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["summary"]["restored"], 0);
+  EXPECT_EQ(Snapshot(tree_.path()), before);
+  // And no run is left for a plain --undo.
+  EXPECT_EQ(Run({"--undo"}).exitCode, 1);
+  EXPECT_EQ(Run({"--undo", "19700101-000000-000000"}).exitCode, 2);
+}
+
+TEST_F(CliUndo, AnOldNameTakenMeanwhileIsSkippedAndNotOverwritten) {
+  const std::string d = tree_.path();
+  Write(d + "/a file.TXT", "original a");
+  Write(d + "/b file.TXT", "original b");
+  ASSERT_EQ(
+      Run({"--rules", kRows13And14, "--apply", d + "/a file.TXT", d + "/b file.TXT"}).exitCode, 0);
+  Write(d + "/a file.TXT", "newcomer");
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_NE(undo.err.find("skipped (old name taken)"), std::string::npos) << undo.err;
+  const std::map<std::string, std::string> expected{
+      {"a file.TXT", "newcomer"}, {"a_file.txt", "original a"}, {"b file.TXT", "original b"}};
+  EXPECT_EQ(Snapshot(d), expected);
+}
+
+// Runs killed at random moments, several trials: --undo takes each back
+// completely, whatever the moment.
+TEST_F(CliUndo, ARunKilledAtAnyMomentIsTakenBackCompletely) {
+  const std::string d = tree_.path() + "/Many Files";
+  for (int folder = 0; folder < 4; ++folder) {
+    const std::string sub = d + "/Sub " + std::to_string(folder);
+    fs::create_directories(sub);
+    for (int i = 0; i < 1500; ++i) Write(sub + "/file " + std::to_string(i) + ".TXT", "");
+  }
+  const auto before = Snapshot(tree_.path());
+
+  // How long a whole run takes here, to aim the kills inside it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run({"--rules", kRows13And14, "-r", "--apply", d}).exitCode, 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  ASSERT_EQ(Run({"--undo"}).exitCode, 0);
+  ASSERT_EQ(Snapshot(tree_.path()), before);
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> moment(0, full);
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const long delay = moment(random);
+    const pid_t pid = Start({"--rules", kRows13And14, "-r", "--apply", d}, state_.path(),
+                            io_.path() + "/out", io_.path() + "/err");
+    ::usleep(static_cast<useconds_t>(delay));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const Result undo = Run({"--undo"});
+    EXPECT_NE(undo.exitCode, 2) << undo.err;
+    EXPECT_EQ(Snapshot(tree_.path()), before) << "killed after " << delay << " us of " << full;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The conflict marking before a run, checked case by case against what the
+// run then does on the same volume.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MemoryVolume.h"
+#include "engine/Conflicts.h"
+#include "engine/RenameExecution.h"
+
+namespace {
+
+struct Rename {
+  const char* from;
+  std::string to;
+  Conflict expected;
+};
+
+struct Case {
+  const char* what;
+  std::vector<std::string> stored;  // the folder's other names
+  std::vector<Rename> renames;      // in run order
+};
+
+const std::string k255(255, 'n');
+
+const Case kCases[] = {
+    {"exists exactly", {"a.txt"}, {{"b.txt", "a.txt", Conflict::Exists}}},
+    {"exists ignoring case", {"A.txt"}, {{"b.txt", "a.txt", Conflict::Exists}}},
+    {"exists ignoring normalization",
+     {"Cafe\xCC\x81.txt"},
+     {{"b.txt", "Caf\xC3\xA9.txt", Conflict::Exists}}},
+    {"the item itself under a case-only change", {}, {{"Photo.JPG", "Photo.jpg", Conflict::None}}},
+    {"the item itself under a normalization-only change",
+     {},
+     {{"Cafe\xCC\x81.txt", "Caf\xC3\xA9.txt", Conflict::None}}},
+    {"two entries proposing one name",
+     {},
+     {{"a .txt", "a.txt", Conflict::None}, {"a  .txt", "a.txt", Conflict::Duplicate}}},
+    {"duplicate ignoring case",
+     {},
+     {{"x1", "Same.txt", Conflict::None}, {"x2", "same.TXT", Conflict::Duplicate}}},
+    {"a name freed by an earlier entry",
+     {},
+     {{"a.txt", "c.txt", Conflict::None}, {"b.txt", "a.txt", Conflict::None}}},
+    {"a name freed only by a later entry",
+     {},
+     {{"b.txt", "a.txt", Conflict::Exists}, {"a.txt", "c.txt", Conflict::None}}},
+    {"too long", {}, {{"a.txt", k255 + "x", Conflict::TooLong}}},
+    {"just short enough", {}, {{"a.txt", k255, Conflict::None}}},
+    {"skipped entries take nothing",
+     {"t.txt"},
+     {{"a.txt", "t.txt", Conflict::Exists}, {"b.txt", "c.txt", Conflict::None}}},
+};
+
+TEST(Conflicts, PredictionsMatchWhatTheRunDoesOnAVolumeIgnoringCase) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    MemoryVolume vol;
+    for (const std::string& name : c.stored) vol.Add("/d", name);
+    std::vector<TargetEntry> entries;
+    for (const Rename& r : c.renames) {
+      vol.Add("/d", r.from);
+      TargetEntry e;
+      e.path = std::string("/d/") + r.from;
+      e.currentName = r.from;
+      e.proposedName = r.to;
+      entries.push_back(e);
+    }
+    for (TargetEntry& e : entries) e.folder = vol.Identify("/d");
+    // An entry without a proposal is never marked.
+    TargetEntry idle;
+    idle.path = "/d/idle";
+    idle.conflict = Conflict::Exists;
+    entries.push_back(idle);
+
+    Conflicts::Predictor predictor(vol);
+    predictor.Mark(entries);
+    for (std::size_t i = 0; i < c.renames.size(); ++i) {
+      EXPECT_EQ(entries[i].conflict, c.renames[i].expected) << c.renames[i].from;
+    }
+    EXPECT_EQ(entries.back().conflict, Conflict::None);
+
+    const auto outcomes = RenameExecution::Run(entries, vol);
+    for (std::size_t i = 0; i < c.renames.size(); ++i) {
+      using RenameExecution::Outcome;
+      const Outcome expected = c.renames[i].expected == Conflict::None      ? Outcome::Renamed
+                               : c.renames[i].expected == Conflict::TooLong ? Outcome::Refused
+                                                                            : Outcome::Exists;
+      EXPECT_EQ(outcomes[i].outcome, expected) << c.renames[i].from;
+    }
+  }
+}
+
+TEST(Conflicts, FoldersAreReadOnceUntilForgotten) {
+  MemoryVolume vol;
+  vol.Add("/d", "a.txt");
+  vol.Add("/d", "b.txt");
+  TargetEntry e;
+  e.path = "/d/b.txt";
+  e.currentName = "b.txt";
+  e.proposedName = "c.txt";
+  e.folder = vol.Identify("/d");
+  std::vector<TargetEntry> entries{e};
+  Conflicts::Predictor predictor(vol);
+  EXPECT_EQ(predictor.Mark(entries), 0u);
+  vol.Add("/d", "c.txt");  // appears after the folder was read
+  EXPECT_EQ(predictor.Mark(entries), 0u);
+  predictor.Forget();  // a reload
+  EXPECT_EQ(predictor.Mark(entries), 1u);
+  EXPECT_EQ(entries[0].conflict, Conflict::Exists);
+}
+
+TEST(Conflicts, NamesOfTheWireForm) {
+  EXPECT_STREQ(Conflicts::Name(Conflict::None), "");
+  EXPECT_STREQ(Conflicts::Name(Conflict::Exists), "exists");
+  EXPECT_STREQ(Conflicts::Name(Conflict::Duplicate), "duplicate");
+  EXPECT_STREQ(Conflicts::Name(Conflict::TooLong), "too_long");
+}
+
+// This machine's temporary folder tells case apart (ext4, tmpfs): the probe
+// must say so, and a name spelled otherwise is then free.
+TEST(Conflicts, ProbeOfARealFolderThatTellsCaseApart) {
+  char templ[] = "/tmp/quillane-conflicts-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  std::ofstream(dir + "/A.txt") << "a";
+  std::ofstream(dir + "/b.txt") << "b";
+  FileSys::Error error;
+  auto folder = FileSys::Real().OpenFolder(dir, {}, error);
+  ASSERT_TRUE(folder);
+  const auto names = folder->Names();
+  ASSERT_TRUE(names);
+  if (folder->Exists("a.TXT")) {
+    GTEST_SKIP() << "the temporary folder ignores case; this test needs one that does not";
+  }
+  EXPECT_FALSE(folder->IgnoresCase(*names));
+  EXPECT_GE(folder->NameMax(), 14u);
+
+  TargetEntry e;
+  e.path = dir + "/b.txt";
+  e.currentName = "b.txt";
+  e.proposedName = "a.txt";
+  e.folder = FileSys::Real().Identify(dir);
+  std::vector<TargetEntry> entries{e};
+  Conflicts::Predictor predictor(FileSys::Real());
+  EXPECT_EQ(predictor.Mark(entries), 0u);
+  entries[0].proposedName = "A.txt";
+  EXPECT_EQ(predictor.Mark(entries), 1u);
+  entries[0].proposedName = std::string(folder->NameMax() + 1, 'x');
+  predictor.Mark(entries);
+  EXPECT_EQ(entries[0].conflict, Conflict::TooLong);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Conflicts, ProbeOfTheMemoryVolumeFindsItIgnoresCase) {
+  MemoryVolume vol;
+  vol.Add("/d", "Report.pdf");
+  FileSys::Error error;
+  auto folder = vol.OpenFolder("/d", {}, error);
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->IgnoresCase(*folder->Names()));
+}
+
+}  // namespace
