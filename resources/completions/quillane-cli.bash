@@ -24,7 +24,7 @@ _quillane_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --apply --dry-run --names --null --json
-            --list-rules --rules --enable --disable --jobs --help --version
+            --list-rules --rules --enable --disable --jobs --undo --history --help --version
             -r -n -0 -j -h -V' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
