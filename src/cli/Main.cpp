@@ -17,7 +17,9 @@
 #include "cli/Text.h"
 #include "cli/Walk.h"
 #include "engine/FileSystem.h"
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
+#include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/TargetEntry.h"
 #include "engine/Utf8.h"
@@ -54,6 +56,42 @@ void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
   } else {
     CliText::AppendJson(out, CliText::Display(bytes));
   }
+}
+
+// Why a proposal that may look like its name changes: " [NFC]" for the
+// composed form of a decomposed name, " [CP932]" and the like for a name
+// decoded from a legacy encoding.
+void AppendMark(std::string& out, const Simulated& r) {
+  if (r.note == NameNote::Composed) {
+    out += " [NFC]";
+  } else if (r.note == NameNote::Decoded) {
+    out += " [";
+    out += LegacyEncoding::Name(r.decodedFrom);
+    out += ']';
+  }
+}
+
+void AppendJsonNote(std::string& out, const Simulated& r) {
+  if (r.note == NameNote::Composed) {
+    out += ",\"composed\":true";
+  } else if (r.note == NameNote::Decoded) {
+    out += ",\"decoded_from\":\"";
+    out += LegacyEncoding::Name(r.decodedFrom);
+    out += '"';
+  }
+}
+
+const char* UndecodableMessage(const CliOptions::Options& o) {
+  return o.fromEncoding == LegacyEncoding::Choice::None
+             ? ": not valid UTF-8, left unchanged\n"
+             : ": not valid UTF-8 and not decodable, left unchanged\n";
+}
+
+RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
+  RenameSimulation::Options options;
+  options.compositionIsChange = !o.ignoreComposition;
+  options.fromEncoding = o.fromEncoding;
+  return options;
 }
 
 struct Counts {
@@ -142,7 +180,7 @@ int RunNames(const CliOptions::Options& o) {
   }
 
   CliProgress::Bar bar(::isatty(2));
-  const auto results = CliSimulate::SimulateAll(names, o.checks, o.jobs, bar);
+  const auto results = CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar);
   bar.Clear();
 
   CliText::Writer out(1);
@@ -161,16 +199,18 @@ int RunNames(const CliOptions::Options& o) {
       CliText::AppendJson(line, r.proposal);
       line += ",\"hits\":";
       AppendHits(line, r.hits);
+      AppendJsonNote(line, r);
       if (r.invalid) line += ",\"invalid_utf8\":true";
       line += "}\n";
-    } else if (r.invalid) {
-      err.buffer() += std::string(kProgram) + ": " + CliText::Display(names[i]) +
-                      ": not valid UTF-8, left unchanged\n";
+    } else if (r.note == NameNote::Undecodable) {
+      err.buffer() +=
+          std::string(kProgram) + ": " + CliText::Display(names[i]) + UndecodableMessage(o);
       err.MaybeFlush();
     } else if (!r.proposal.empty()) {
-      CliText::AppendDisplay(line, names[i], true);
+      CliText::AppendDisplay(line, names[i], !r.invalid);
       line += kArrow;
       CliText::AppendDisplay(line, r.proposal, true);
+      AppendMark(line, r);
       line += '\n';
     }
     out.MaybeFlush();
@@ -201,7 +241,7 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
 // PATH arguments: the simulation, and with --apply the renaming.
 int RunPaths(const CliOptions::Options& o) {
   CliProgress::Bar bar(::isatty(2));
-  CliWalk::Scan scan(o.checks, o.jobs, bar);
+  CliWalk::Scan scan(o.checks, SimulationOptions(o), o.jobs, bar);
   for (const std::string& path : o.paths) scan.Add(path, o.recursive);
   scan.Finish();
   const std::vector<CliWalk::Item>& items = scan.items();
@@ -261,7 +301,8 @@ int RunPaths(const CliOptions::Options& o) {
       if (r.invalid) ++counts.invalid;
       if (!r.proposal.empty()) ++counts.proposals;
       if (renamed) ++counts.renamed;
-      if (skipped || (o.apply && r.invalid)) ++counts.skipped;
+      const bool undecodable = r.note == NameNote::Undecodable;
+      if (skipped || (o.apply && undecodable)) ++counts.skipped;
 
       if (o.json) {
         std::string& line = out.buffer();
@@ -272,22 +313,23 @@ int RunPaths(const CliOptions::Options& o) {
         CliText::AppendJson(line, r.proposal);
         line += ",\"hits\":";
         AppendHits(line, r.hits);
+        AppendJsonNote(line, r);
         line += ",\"path\":";
         AppendJsonBytes(line, scan.Path(item), pathValid);
         if (o.apply) {
           line += ",\"result\":\"";
-          line += r.invalid ? "not valid UTF-8" : Reason(outcome);
+          line += undecodable ? "not valid UTF-8" : Reason(outcome);
           line += '"';
         }
         if (r.invalid) line += ",\"invalid_utf8\":true";
         if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
         line += "}\n";
-      } else if (r.invalid) {
+      } else if (undecodable) {
         std::string& line = err.buffer();
         line += kProgram;
         line += ": ";
         appendPath(line, item);
-        line += ": not valid UTF-8, left unchanged\n";
+        line += UndecodableMessage(o);
       } else if (skipped) {
         std::string& line = err.buffer();
         line += kProgram;
@@ -295,6 +337,7 @@ int RunPaths(const CliOptions::Options& o) {
         appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal, true);
+        AppendMark(line, r);
         line += ": skipped (";
         line += Reason(outcome);
         line += ")\n";
@@ -303,6 +346,7 @@ int RunPaths(const CliOptions::Options& o) {
         appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal, true);
+        AppendMark(line, r);
         line += '\n';
       }
       if (out.buffer().size() >= kOutCapacity) {

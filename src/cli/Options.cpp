@@ -121,6 +121,15 @@ Parsed Parse(const std::vector<std::string>& args) {
       ok = flag(o.help);
     } else if (name == "--version") {
       ok = flag(o.version);
+    } else if (name == "--ignore-composition") {
+      ok = flag(o.ignoreComposition);
+    } else if (name == "--from-encoding") {
+      auto v = value();
+      const auto choice = v ? LegacyEncoding::ParseChoice(*v) : std::nullopt;
+      if (!choice) {
+        return fail("option '--from-encoding' needs one of auto, cp932, euc-jp, cp1252, none");
+      }
+      o.fromEncoding = *choice;
     } else if (name == "--rules") {
       auto v = value();
       if (!v) return fail("option '--rules' needs twenty 0/1 digits");
@@ -225,6 +234,16 @@ rules change. Nothing on disk changes without --apply.
       --disable LIST switch rules off, likewise
       --list-rules   print each row, its rule and whether it is on by default
   -j, --jobs N       simulate with N threads (default: one per processor)
+      --from-encoding ENC
+                     names that are not UTF-8 are decoded from ENC and then
+                     go through the rules: auto (default; the most plausible
+                     of cp932, euc-jp and cp1252), cp932, euc-jp, cp1252, or
+                     none to leave them unchanged
+      --ignore-composition
+                     a decomposed (NFD) name is no change by its composition
+                     alone, as on macOS volumes; by default it gets its
+                     composed (NFC) form where the folder's volume keeps the
+                     two forms apart (marked "[NFC]")
   -h, --help         show this help
   -V, --version      show the version
 

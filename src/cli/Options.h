@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LegacyEncoding.h"
 #include "engine/RuleCatalogue.h"
 
 namespace CliOptions {
@@ -17,7 +18,9 @@ struct Options {
   bool listRules = false;
   bool help = false;
   bool version = false;
-  unsigned jobs = 0;  // simulation threads; 0 = one per processor (at most 8)
+  unsigned jobs = 0;               // simulation threads; 0 = one per processor (at most 8)
+  bool ignoreComposition = false;  // composing a decomposed name alone is no change
+  LegacyEncoding::Choice fromEncoding = LegacyEncoding::Choice::Auto;
   RuleCatalogue::Checks checks = RuleCatalogue::DefaultChecks();
   std::vector<std::string> paths;
 };

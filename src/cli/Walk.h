@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Simulate.h"
+#include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 
 namespace CliProgress {
@@ -25,6 +26,7 @@ namespace CliWalk {
 struct Batch {
   std::string names;                // the names back to back
   std::vector<std::uint32_t> ends;  // end of each name in `names`
+  std::vector<bool> composes;       // per name: composition alone is a change in its folder
   std::vector<CliSimulate::Simulated> results;
 
   std::string_view Name(std::uint32_t i) const {
@@ -48,7 +50,10 @@ struct Problem {
 
 class Scan {
  public:
-  Scan(const RuleCatalogue::Checks& checks, unsigned jobs, CliProgress::Bar& bar);
+  // `options.compositionIsChange` says whether composition may count at all;
+  // where it may, each folder's volume decides.
+  Scan(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options, unsigned jobs,
+       CliProgress::Bar& bar);
   ~Scan();
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
@@ -79,17 +84,20 @@ class Scan {
  private:
   struct Child;
   Item AddName(std::string_view name, std::uint32_t prefix);
+  std::uint32_t AddPrefix(std::string prefix, bool composes);
   void Contents(const std::string& dir);
   void Seal();
   void Work(bool reports);
 
   const RuleCatalogue::Checks checks_;
+  const RenameSimulation::Options options_;
   const unsigned threads_;
   CliProgress::Bar& bar_;
 
   std::vector<std::unique_ptr<Batch>> batches_;
   Batch* open_ = nullptr;
   std::vector<std::string> prefixes_;
+  std::vector<bool> prefixComposes_;  // per prefix, see Batch::composes
   std::vector<Item> items_;
   std::vector<Problem> problems_;
   std::unique_ptr<char[]> buffer_;

@@ -1,7 +1,18 @@
 // One row of the target list as the engine sees it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "engine/LegacyEncoding.h"
+
+// Why a proposal is what it is where the two names alone do not show it.
+enum class NameNote : std::uint8_t {
+  None,
+  Composed,     // the proposal is only the composed (NFC) form of a decomposed name
+  Decoded,      // the name is not UTF-8; the proposal starts from it decoded
+  Undecodable,  // the name is not UTF-8 and no encoding decodes it
+};
 
 struct TargetEntry {
   // The file reference: the item's on-disk path bytes (parent folder + "/" +
@@ -13,4 +24,7 @@ struct TargetEntry {
   // "" means no rename.
   std::string proposedName;
   bool enabled = true;
+  // Written by the simulation along with the proposed name.
+  NameNote note = NameNote::None;
+  LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
 };

@@ -46,6 +46,9 @@ constexpr Entry kEnglish[] = {
     {"Localized.Show_Sidebar_Descriptions", "Show Sidebar Descriptions"},
     {"Localized.Dont_Show_Sidebar_Descriptions", "Don\u2019t Show Sidebar Descriptions"},
     {"Localized.ck20", "Remove - Spaces and hyphens before the extension"},
+    {"Localized.kComposedForm", "composed (NFC) form"},
+    {"Localized.kDecodedFrom", "decoded from %1"},
+    {"Localized.kUndecodable", "not UTF-8, and no known encoding decodes it"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -99,6 +102,9 @@ constexpr Entry kJapanese[] = {
     {"Localized.Show_Sidebar_Descriptions", "サイドバーの説明を表示"},
     {"Localized.Dont_Show_Sidebar_Descriptions", "サイドバーの説明を非表示"},
     {"Localized.ck20", "削除 - 拡張子の前のスペースとハイフン"},
+    {"Localized.kComposedForm", "合成済み（NFC）の形"},
+    {"Localized.kDecodedFrom", "%1からデコード"},
+    {"Localized.kUndecodable", "UTF-8ではなく、既知のエンコーディングでも読めません"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -250,6 +256,9 @@ QUILLANE_TEXT(Localized, Adjust_Position)
 QUILLANE_TEXT(Localized, Show_Sidebar_Descriptions)
 QUILLANE_TEXT(Localized, Dont_Show_Sidebar_Descriptions)
 QUILLANE_TEXT(Localized, ck20)
+QUILLANE_TEXT(Localized, kComposedForm)
+QUILLANE_TEXT(Localized, kDecodedFrom)
+QUILLANE_TEXT(Localized, kUndecodable)
 }  // namespace Localized
 
 namespace LocalizedMenu {

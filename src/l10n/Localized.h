@@ -71,6 +71,10 @@ std::string Adjust_Position(std::string_view lang = {});
 std::string Show_Sidebar_Descriptions(std::string_view lang = {});
 std::string Dont_Show_Sidebar_Descriptions(std::string_view lang = {});
 std::string ck20(std::string_view lang = {});
+// Why a proposal changes a name: "%1" is the encoding's name.
+std::string kComposedForm(std::string_view lang = {});
+std::string kDecodedFrom(std::string_view lang = {});
+std::string kUndecodable(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

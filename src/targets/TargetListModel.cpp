@@ -1,8 +1,12 @@
 #include "targets/TargetListModel.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
 #include <algorithm>
 #include <numeric>
 
+#include "engine/Utf8.h"
 #include "l10n/Localized.h"
 #include "targets/FinderCompare.h"
 #include "targets/Icon.h"
@@ -23,9 +27,15 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
   const TargetEntry& entry = entries_[row];
   if (index.column() == 0) {
     switch (role) {
-      case Qt::DisplayRole:
-        return QString::fromUtf8(entry.currentName.data(),
-                                 static_cast<qsizetype>(entry.currentName.size()));
+      case Qt::DisplayRole: {
+        // A name that is not UTF-8 shows its stray bytes as \xNN instead of
+        // replacement marks.
+        if (Utf8::IsValid(entry.currentName)) {
+          return QString::fromUtf8(entry.currentName.data(),
+                                   static_cast<qsizetype>(entry.currentName.size()));
+        }
+        return QString::fromStdString(Utf8::Readable(entry.currentName));
+      }
       case Qt::CheckStateRole:
         return entry.enabled ? Qt::Checked : Qt::Unchecked;
       case Qt::DecorationRole: {
@@ -43,9 +53,45 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  if (index.column() == 1 && role == Qt::DisplayRole) {
-    return QString::fromUtf8(entry.proposedName.data(),
-                             static_cast<qsizetype>(entry.proposedName.size()));
+  if (index.column() == 1) {
+    // The proposal of a name that only composes, or was decoded, can look
+    // like the name itself; the row says why it changes, or why it cannot.
+    const bool undecodable = entry.note == NameNote::Undecodable;
+    switch (role) {
+      case Qt::DisplayRole:
+        if (undecodable) return QString::fromStdString(Localized::kUndecodable());
+        return QString::fromUtf8(entry.proposedName.data(),
+                                 static_cast<qsizetype>(entry.proposedName.size()));
+      case Qt::ToolTipRole:
+        return NoteText(entry);
+      case Qt::ForegroundRole:
+        if (undecodable) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+      case Qt::FontRole:
+        if (undecodable) {
+          QFont font;
+          font.setItalic(true);
+          return font;
+        }
+        return {};
+      default:
+        return {};
+    }
+  }
+  return {};
+}
+
+QVariant TargetListModel::NoteText(const TargetEntry& entry) {
+  switch (entry.note) {
+    case NameNote::Composed:
+      return QString::fromStdString(Localized::kComposedForm());
+    case NameNote::Decoded:
+      return QString::fromStdString(Localized::kDecodedFrom())
+          .arg(QString::fromLatin1(LegacyEncoding::Name(entry.decodedFrom)));
+    case NameNote::Undecodable:
+      return QString::fromStdString(Localized::kUndecodable());
+    case NameNote::None:
+      break;
   }
   return {};
 }

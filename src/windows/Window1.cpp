@@ -16,9 +16,11 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <map>
 
 #include "app/App.h"
 #include "engine/FileSystem.h"
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameSimulation.h"
 #include "l10n/Localized.h"
@@ -247,8 +249,20 @@ void Window1::RedrawLists() {
 
 void Window1::RenameSimulation() {
   PushButtonRun->setEnabled(false);
+  RenameSimulation::Options options;
+  options.fromEncoding = LegacyEncoding::Choice::Auto;
+  // Asked only for names that compose; each folder once per run.
+  std::map<std::string, bool> folders;
+  options.compositionIsChangeAt = [&folders](const std::string& path) {
+    const std::string folder = FileSys::ParentOf(path);
+    auto it = folders.find(folder);
+    if (it == folders.end()) {
+      it = folders.emplace(folder, Platform::CompositionIsChange(folder)).first;
+    }
+    return it->second;
+  };
   const RenameSimulation::Result result =
-      RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks());
+      RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks(), options);
   ListBox1->Rules()->SetHits(result.hits);
   PushButtonRun->setEnabled(result.renameEnabled);
   targets_->ProposalsChanged();
