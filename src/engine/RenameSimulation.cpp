@@ -146,13 +146,13 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules,
   }
   if (!changed || result == base) {
     // No rule changed it; decoding, or composition where it counts, still does.
-    if (out.note != NameNote::Decoded) {
-      if (base.data() == currentName.data() || base == currentName || !compositionIsChange()) {
-        return false;
-      }
-      out.note = NameNote::Composed;
+    const bool decoded = out.note == NameNote::Decoded;
+    if (!decoded &&
+        (base.data() == currentName.data() || base == currentName || !compositionIsChange())) {
+      return false;
     }
     if (!IsProposable(base)) return false;
+    if (!decoded) out.note = NameNote::Composed;
     out.proposal.assign(base);
     return !out.proposal.empty();
   }
