@@ -20,11 +20,12 @@ std::vector<TargetEntry> Entries() {
   return entries;
 }
 
-void Simulate(benchmark::State& state, const RuleCatalogue::Checks& checks) {
+void Simulate(benchmark::State& state, const RuleCatalogue::Checks& checks,
+              const RenameSimulation::Options& options = {}) {
   std::vector<TargetEntry> entries = Entries();
   std::size_t proposals = 0;
   for (auto _ : state) {
-    auto result = RenameSimulation::Run(entries, checks);
+    auto result = RenameSimulation::Run(entries, checks, options);
     benchmark::DoNotOptimize(result);
   }
   for (const TargetEntry& e : entries) proposals += e.proposedName.empty() ? 0 : 1;
@@ -40,6 +41,16 @@ void BM_SimulationRun_DefaultRules(benchmark::State& state) {
   Simulate(state, RuleCatalogue::DefaultChecks());
 }
 BENCHMARK(BM_SimulationRun_DefaultRules)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// As the app runs it: names that are not UTF-8 decoded, composition asked of
+// each name's folder (a byte-exact one here).
+void BM_SimulationRun_DefaultRules_AppOptions(benchmark::State& state) {
+  RenameSimulation::Options options;
+  options.fromEncoding = LegacyEncoding::Choice::Auto;
+  options.compositionIsChangeAt = [](const std::string&) { return true; };
+  Simulate(state, RuleCatalogue::DefaultChecks(), options);
+}
+BENCHMARK(BM_SimulationRun_DefaultRules_AppOptions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same with every rule off: what the simulation itself costs (validity
 // check and composition of every name, clearing the proposals).

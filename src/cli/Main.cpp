@@ -21,7 +21,9 @@
 #include "cli/Walk.h"
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
+#include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/TargetEntry.h"
 #include "engine/UndoJournal.h"
@@ -61,6 +63,42 @@ void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
   } else {
     CliText::AppendJson(out, CliText::Display(bytes));
   }
+}
+
+// Why a proposal that may look like its name changes: " [NFC]" for the
+// composed form of a decomposed name, " [CP932]" and the like for a name
+// decoded from a legacy encoding.
+void AppendMark(std::string& out, const Simulated& r) {
+  if (r.note == NameNote::Composed) {
+    out += " [NFC]";
+  } else if (r.note == NameNote::Decoded) {
+    out += " [";
+    out += LegacyEncoding::Name(r.decodedFrom);
+    out += ']';
+  }
+}
+
+void AppendJsonNote(std::string& out, const Simulated& r) {
+  if (r.note == NameNote::Composed) {
+    out += ",\"composed\":true";
+  } else if (r.note == NameNote::Decoded) {
+    out += ",\"decoded_from\":\"";
+    out += LegacyEncoding::Name(r.decodedFrom);
+    out += '"';
+  }
+}
+
+const char* UndecodableMessage(const CliOptions::Options& o) {
+  return o.fromEncoding == LegacyEncoding::Choice::None
+             ? ": not valid UTF-8, left unchanged\n"
+             : ": not valid UTF-8 and not decodable, left unchanged\n";
+}
+
+RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
+  RenameSimulation::Options options;
+  options.compositionIsChange = !o.ignoreComposition;
+  options.fromEncoding = o.fromEncoding;
+  return options;
 }
 
 struct Counts {
@@ -176,7 +214,7 @@ int RunNames(const CliOptions::Options& o) {
   }
 
   CliProgress::Bar bar(::isatty(2));
-  const auto results = CliSimulate::SimulateAll(names, o.checks, o.jobs, bar);
+  const auto results = CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar);
   bar.Clear();
 
   CliText::Writer out(1);
@@ -195,16 +233,18 @@ int RunNames(const CliOptions::Options& o) {
       CliText::AppendJson(line, r.proposal);
       line += ",\"hits\":";
       AppendHits(line, r.hits);
+      AppendJsonNote(line, r);
       if (r.invalid) line += ",\"invalid_utf8\":true";
       line += "}\n";
-    } else if (r.invalid) {
-      err.buffer() += std::string(kProgram) + ": " + CliText::Display(names[i]) +
-                      ": not valid UTF-8, left unchanged\n";
+    } else if (r.note == NameNote::Undecodable) {
+      err.buffer() +=
+          std::string(kProgram) + ": " + CliText::Display(names[i]) + UndecodableMessage(o);
       err.MaybeFlush();
     } else if (!r.proposal.empty()) {
-      CliText::AppendDisplay(line, names[i], true);
+      CliText::AppendDisplay(line, names[i], !r.invalid);
       line += kArrow;
       CliText::AppendDisplay(line, r.proposal, true);
+      AppendMark(line, r);
       line += '\n';
     }
     out.MaybeFlush();
@@ -260,7 +300,7 @@ std::unique_ptr<UndoJournal::Writer> BeginJournal(const CliWalk::Scan& scan,
 // PATH arguments: the simulation, and with --apply the renaming.
 int RunPaths(const CliOptions::Options& o) {
   CliProgress::Bar bar(::isatty(2));
-  CliWalk::Scan scan(o.checks, o.jobs, bar);
+  CliWalk::Scan scan(o.checks, SimulationOptions(o), o.jobs, bar);
   for (const std::string& path : o.paths) scan.Add(path, o.recursive);
   scan.Finish();
   const std::vector<CliWalk::Item>& items = scan.items();
@@ -345,7 +385,8 @@ int RunPaths(const CliOptions::Options& o) {
       if (r.invalid) ++counts.invalid;
       if (!r.proposal.empty()) ++counts.proposals;
       if (renamed) ++counts.renamed;
-      if (skipped || (o.apply && r.invalid)) ++counts.skipped;
+      const bool undecodable = r.note == NameNote::Undecodable;
+      if (skipped || (o.apply && undecodable)) ++counts.skipped;
 
       if (o.json) {
         std::string& line = out.buffer();
@@ -356,6 +397,7 @@ int RunPaths(const CliOptions::Options& o) {
         CliText::AppendJson(line, r.proposal);
         line += ",\"hits\":";
         AppendHits(line, r.hits);
+        AppendJsonNote(line, r);
         line += ",\"path\":";
         AppendJsonBytes(line, scan.Path(item), pathValid);
         if (conflict != Conflict::None) {
@@ -365,18 +407,18 @@ int RunPaths(const CliOptions::Options& o) {
         }
         if (o.apply) {
           line += ",\"result\":\"";
-          line += r.invalid ? "not valid UTF-8" : Reason(outcome);
+          line += undecodable ? "not valid UTF-8" : Reason(outcome);
           line += '"';
         }
         if (r.invalid) line += ",\"invalid_utf8\":true";
         if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
         line += "}\n";
-      } else if (r.invalid) {
+      } else if (undecodable) {
         std::string& line = err.buffer();
         line += kProgram;
         line += ": ";
         appendPath(line, item);
-        line += ": not valid UTF-8, left unchanged\n";
+        line += UndecodableMessage(o);
       } else if (skipped) {
         std::string& line = err.buffer();
         line += kProgram;
@@ -384,6 +426,7 @@ int RunPaths(const CliOptions::Options& o) {
         appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal, true);
+        AppendMark(line, r);
         line += ": skipped (";
         line += Reason(outcome);
         line += ")\n";
@@ -392,6 +435,7 @@ int RunPaths(const CliOptions::Options& o) {
         appendPath(line, item);
         line += kArrow;
         CliText::AppendDisplay(line, r.proposal, true);
+        AppendMark(line, r);
         if (conflict != Conflict::None) {
           line += "  (";
           line += Conflicts::Name(conflict);

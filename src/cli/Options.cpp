@@ -150,6 +150,18 @@ constexpr Row kRows[] = {
        s.o.jobs = *jobs;
        return std::string();
      }},
+    {"ignore-composition", 0, nullptr,
+     [](State& s, const std::string&, const char*) {
+       return s.o.ignoreComposition = true, std::string();
+     }},
+    {"from-encoding", 0, "one of auto, cp932, euc-jp, cp1252, none",
+     [](State& s, const std::string& spelled, const char* v) {
+       const auto choice = LegacyEncoding::ParseChoice(v);
+       if (!choice)
+         return "option '" + spelled + "' needs one of auto, cp932, euc-jp, cp1252, none";
+       s.o.fromEncoding = *choice;
+       return std::string();
+     }},
     {"undo", 0, nullptr,  // the run, if given, is the one argument after the options
      [](State& s, const std::string&, const char*) { return s.o.undo = true, std::string(); }},
     {"history", 0, nullptr,
@@ -357,6 +369,16 @@ first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
       --undo [RUN]   take back the latest --apply run not yet taken back (or
                      RUN, as --history shows it); never replaces an item
       --history      list the runs kept for --undo (the last 100)
+      --from-encoding ENC
+                     names that are not UTF-8 are decoded from ENC and then
+                     go through the rules: auto (default; the most plausible
+                     of cp932, euc-jp and cp1252), cp932, euc-jp, cp1252, or
+                     none to leave them unchanged
+      --ignore-composition
+                     a decomposed (NFD) name is no change by its composition
+                     alone, as on macOS volumes; by default it gets its
+                     composed (NFC) form where the folder's volume keeps the
+                     two forms apart (marked "[NFC]")
   -h, --help         show this help
   -V, --version      show the version
 

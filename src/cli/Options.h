@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/LegacyEncoding.h"
 #include "engine/RuleCatalogue.h"
 
 namespace CliOptions {
@@ -22,7 +23,9 @@ struct Options {
   bool undo = false;     // take back a run (undoRun, or the latest not yet undone)
   bool history = false;  // list the runs that can be taken back
   std::string undoRun;
-  unsigned jobs = 0;  // simulation threads; 0 = one per processor (at most 8)
+  unsigned jobs = 0;               // simulation threads; 0 = one per processor (at most 8)
+  bool ignoreComposition = false;  // composing a decomposed name alone is no change
+  LegacyEncoding::Choice fromEncoding = LegacyEncoding::Choice::Auto;
   RuleCatalogue::Checks checks = RuleCatalogue::DefaultChecks();
   std::vector<std::string> paths;
 };

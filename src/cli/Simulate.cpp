@@ -6,19 +6,22 @@
 
 #include "cli/Progress.h"
 #include "engine/RenameSimulation.h"
-#include "engine/Utf8.h"
 
 namespace CliSimulate {
 
-void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks, Simulated& out) {
-  RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks);
+void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,
+                 const RenameSimulation::Options& options, Simulated& out) {
+  RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks, options);
   out.proposal = std::move(r.proposal);
   out.hits = 0;
   for (std::size_t k = 0; k < r.hits.size(); ++k) {
     if (r.hits[k]) out.hits |= 1u << k;
   }
-  // A name with a proposal was valid; only the others need the check.
-  out.invalid = out.proposal.empty() && !Utf8::IsValid(name);
+  out.note = r.note;
+  out.decodedFrom = r.decodedFrom;
+  // The simulation has checked the name: only one that is not UTF-8 gets
+  // decoded, or fails to be.
+  out.invalid = r.note == NameNote::Decoded || r.note == NameNote::Undecodable;
 }
 
 unsigned Threads(unsigned jobs) {
@@ -27,7 +30,8 @@ unsigned Threads(unsigned jobs) {
 }
 
 std::vector<Simulated> SimulateAll(const std::vector<std::string_view>& names,
-                                   const RuleCatalogue::Checks& checks, unsigned jobs,
+                                   const RuleCatalogue::Checks& checks,
+                                   const RenameSimulation::Options& options, unsigned jobs,
                                    CliProgress::Bar& bar) {
   const std::size_t count = names.size();
   std::vector<Simulated> results(count);
@@ -40,7 +44,7 @@ std::vector<Simulated> SimulateAll(const std::vector<std::string_view>& names,
       if (begin >= count) return;
       const std::size_t end = std::min(count, begin + kChunk);
       for (std::size_t i = begin; i < end; ++i) {
-        SimulateOne(names[i], checks, results[i]);
+        SimulateOne(names[i], checks, options, results[i]);
         if (reports) bar.Update("simulating", i, count);
       }
     }

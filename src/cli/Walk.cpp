@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/Progress.h"
+#include "engine/VolumeNames.h"
 
 namespace CliWalk {
 namespace {
@@ -36,8 +37,16 @@ struct Scan::Child {
   bool isDir;
 };
 
-Scan::Scan(const RuleCatalogue::Checks& checks, unsigned jobs, CliProgress::Bar& bar)
-    : checks_(checks), threads_(CliSimulate::Threads(jobs)), bar_(bar) {}
+Scan::Scan(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options,
+           unsigned jobs, CliProgress::Bar& bar)
+    : checks_(checks), options_(options), threads_(CliSimulate::Threads(jobs)), bar_(bar) {}
+
+std::uint32_t Scan::AddPrefix(std::string prefix, bool composes, const FileSys::FolderId& id) {
+  prefixes_.push_back(std::move(prefix));
+  prefixComposes_.push_back(composes);
+  prefixIds_.push_back(id);
+  return static_cast<std::uint32_t>(prefixes_.size() - 1);
+}
 
 Scan::~Scan() {
   {
@@ -54,8 +63,10 @@ Item Scan::AddName(std::string_view name, std::uint32_t prefix) {
     open_ = batches_.back().get();
     open_->names.reserve(kBatchNames * 64);
     open_->ends.reserve(kBatchNames);
+    open_->composes.reserve(kBatchNames);
   }
   open_->names.append(name);
+  open_->composes.push_back(prefixComposes_[prefix]);
   open_->ends.push_back(static_cast<std::uint32_t>(open_->names.size()));
   const Item item{open_, static_cast<std::uint32_t>(open_->ends.size() - 1), prefix};
   if (++named_ % 4096 == 0) bar_.Poll("reading folders", named_, 0);
@@ -88,8 +99,10 @@ void Scan::Work(bool reports) {
     queue_.pop_front();
     lock.unlock();
     batch->results.resize(batch->ends.size());
+    RenameSimulation::Options options = options_;
     for (std::uint32_t i = 0; i < batch->ends.size(); ++i) {
-      CliSimulate::SimulateOne(batch->Name(i), checks_, batch->results[i]);
+      options.compositionIsChange = batch->composes[i];
+      CliSimulate::SimulateOne(batch->Name(i), checks_, options, batch->results[i]);
     }
     lock.lock();
     simulated_ += batch->ends.size();
@@ -117,13 +130,14 @@ void Scan::Contents(const std::string& dir) {
     problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
     return;
   }
-  prefixes_.push_back(dir.back() == '/' ? dir : dir + '/');
-  const auto prefix = static_cast<std::uint32_t>(prefixes_.size() - 1);
   struct stat dirStat;
   const bool statted = ::fstat(fd, &dirStat) == 0;
-  prefixIds_.push_back(statted ? FileSys::FolderId{static_cast<std::uint64_t>(dirStat.st_dev),
-                                                   static_cast<std::uint64_t>(dirStat.st_ino)}
-                               : FileSys::FolderId{});
+  const std::uint32_t prefix =
+      AddPrefix(dir.back() == '/' ? dir : dir + '/',
+                options_.compositionIsChange && VolumeNames::CompositionIsChangeFd(fd),
+                statted ? FileSys::FolderId{static_cast<std::uint64_t>(dirStat.st_dev),
+                                            static_cast<std::uint64_t>(dirStat.st_ino)}
+                        : FileSys::FolderId{});
 
   std::vector<Child> children;
   // A folder's size in bytes bounds its number of names on the usual file
@@ -198,10 +212,10 @@ void Scan::Add(const std::string& argument, bool recursive) {
     return;
   }
   if (recursive && S_ISDIR(st.st_mode)) Contents(path);
-  prefixes_.push_back(path.substr(0, nameOff));
-  prefixIds_.push_back(
-      FileSys::Real().Identify(nameOff == 0 ? std::string(".") : prefixes_.back()));
-  items_.push_back(AddName(name, static_cast<std::uint32_t>(prefixes_.size() - 1)));
+  std::string folder = path.substr(0, nameOff);
+  const bool composes = options_.compositionIsChange && VolumeNames::CompositionIsChange(folder);
+  const FileSys::FolderId id = FileSys::Real().Identify(nameOff == 0 ? std::string(".") : folder);
+  items_.push_back(AddName(name, AddPrefix(std::move(folder), composes, id)));
 }
 
 void Scan::Moved(const std::string& from, const std::string& to) {

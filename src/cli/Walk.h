@@ -14,6 +14,7 @@
 
 #include "cli/Simulate.h"
 #include "engine/FileSystem.h"
+#include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 
 namespace CliProgress {
@@ -26,6 +27,7 @@ namespace CliWalk {
 struct Batch {
   std::string names;                // the names back to back
   std::vector<std::uint32_t> ends;  // end of each name in `names`
+  std::vector<bool> composes;       // per name: composition alone is a change in its folder
   std::vector<CliSimulate::Simulated> results;
 
   std::string_view Name(std::uint32_t i) const {
@@ -49,7 +51,10 @@ struct Problem {
 
 class Scan {
  public:
-  Scan(const RuleCatalogue::Checks& checks, unsigned jobs, CliProgress::Bar& bar);
+  // `options.compositionIsChange` says whether composition may count at all;
+  // where it may, each folder's volume decides.
+  Scan(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options, unsigned jobs,
+       CliProgress::Bar& bar);
   ~Scan();
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
@@ -86,11 +91,13 @@ class Scan {
  private:
   struct Child;
   Item AddName(std::string_view name, std::uint32_t prefix);
+  std::uint32_t AddPrefix(std::string prefix, bool composes, const FileSys::FolderId& id);
   void Contents(const std::string& dir);
   void Seal();
   void Work(bool reports);
 
   const RuleCatalogue::Checks checks_;
+  const RenameSimulation::Options options_;
   const unsigned threads_;
   CliProgress::Bar& bar_;
 
@@ -98,6 +105,7 @@ class Scan {
   Batch* open_ = nullptr;
   std::vector<std::string> prefixes_;
   std::vector<FileSys::FolderId> prefixIds_;
+  std::vector<bool> prefixComposes_;  // per prefix, see Batch::composes
   std::vector<Item> items_;
   std::vector<Problem> problems_;
   std::unique_ptr<char[]> buffer_;

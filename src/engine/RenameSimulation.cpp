@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/LegacyEncoding.h"
 #include "engine/UnicodeNormalizationDetail.h"
 #include "engine/Utf8.h"
 
@@ -88,6 +89,7 @@ bool IsProposable(std::string_view result) {
 // nothing once the buffers have grown to the longest name. One per thread:
 // the simulation may run on several threads at once.
 struct Workspace {
+  std::string decoded;
   std::string base;
   std::string buffers[2];
 };
@@ -97,33 +99,66 @@ Workspace& ThreadWorkspace() {
   return workspace;
 }
 
+struct Outcome {
+  Hits& hits;
+  std::string& proposal;
+  NameNote& note;
+  LegacyEncoding::Encoding& decodedFrom;
+};
+
 // The simulation of one name. ORs the rules that changed it into `hits`,
-// writes the proposal (or "") into `proposal`, and returns whether the name
-// enables the Rename button.
+// writes the proposal (or "") and the note, and returns whether the name
+// enables the Rename button. `compositionIsChange` is asked only for a name
+// whose composed form differs and that no rule changes.
 //
 // The name is checked for UTF-8 once; the rules then run in their in-place
 // forms, each reading the last result and writing the other buffer, and a
 // rule counts as a hit only when its result differs from its input.
-bool Simulate(std::string_view currentName, const ActiveRules& rules, Hits& hits,
-              std::string& proposal, Workspace& ws) {
-  proposal.clear();
-  if (!Utf8::IsValid(currentName)) return false;
-  std::string_view base = currentName;
-  if (UnicodeNormalization::Detail::NFC_Safety(currentName, ws.base)) base = ws.base;
+template <typename CompositionIsChange>
+bool Simulate(std::string_view currentName, const ActiveRules& rules,
+              LegacyEncoding::Choice fromEncoding, CompositionIsChange&& compositionIsChange,
+              Outcome out, Workspace& ws) {
+  out.proposal.clear();
+  out.note = NameNote::None;
+  out.decodedFrom = LegacyEncoding::Encoding::None;
+  std::string_view source = currentName;
+  if (!Utf8::IsValid(currentName)) {
+    out.decodedFrom = LegacyEncoding::DecodeAs(currentName, fromEncoding, ws.decoded);
+    if (out.decodedFrom == LegacyEncoding::Encoding::None) {
+      out.note = NameNote::Undecodable;
+      return false;
+    }
+    out.note = NameNote::Decoded;
+    source = ws.decoded;
+  }
+  std::string_view base = source;
+  if (UnicodeNormalization::Detail::NFC_Safety(source, ws.base)) base = ws.base;
   std::string_view result = base;
   bool changed = false;
   int spare = 0;  // the buffer that does not hold `result`
   for (std::size_t i = 0; i < rules.count; ++i) {
     std::string& next = ws.buffers[spare];
     if (!rules.transform[i](result, next) || next == result) continue;
-    hits[rules.row[i]] = true;
+    out.hits[rules.row[i]] = true;
     result = next;
     spare ^= 1;
     changed = true;
   }
-  if (!changed || result == base || !IsProposable(result)) return false;
-  proposal.assign(result);
-  Tidy(proposal);
+  if (!changed || result == base) {
+    // No rule changed it; decoding, or composition where it counts, still does.
+    const bool decoded = out.note == NameNote::Decoded;
+    if (!decoded &&
+        (base.data() == currentName.data() || base == currentName || !compositionIsChange())) {
+      return false;
+    }
+    if (!IsProposable(base)) return false;
+    if (!decoded) out.note = NameNote::Composed;
+    out.proposal.assign(base);
+    return !out.proposal.empty();
+  }
+  if (!IsProposable(result)) return false;
+  out.proposal.assign(result);
+  Tidy(out.proposal);
   return true;
 }
 
@@ -134,21 +169,32 @@ std::string TidySeparators(std::string name) {
   return name;
 }
 
-NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks) {
+NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks,
+                        const Options& options) {
   const ActiveRules rules(checks);
   NameResult out;
-  out.enablesRun = Simulate(currentName, rules, out.hits, out.proposal, ThreadWorkspace());
+  out.enablesRun = Simulate(
+      currentName, rules, options.fromEncoding, [&] { return options.compositionIsChange; },
+      Outcome{out.hits, out.proposal, out.note, out.decodedFrom}, ThreadWorkspace());
   return out;
 }
 
-Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks) {
+Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
+           const Options& options) {
   const ActiveRules rules(checks);
   Workspace& ws = ThreadWorkspace();
   Result out;
   for (TargetEntry& entry : entries) {
     entry.proposedName.clear();
+    entry.note = NameNote::None;
+    entry.decodedFrom = LegacyEncoding::Encoding::None;
     if (!entry.enabled) continue;
-    if (Simulate(entry.currentName, rules, out.hits, entry.proposedName, ws)) {
+    auto compositionIsChange = [&] {
+      return options.compositionIsChangeAt ? options.compositionIsChangeAt(entry.path)
+                                           : options.compositionIsChange;
+    };
+    if (Simulate(entry.currentName, rules, options.fromEncoding, compositionIsChange,
+                 Outcome{out.hits, entry.proposedName, entry.note, entry.decodedFrom}, ws)) {
       out.renameEnabled = true;
     }
   }

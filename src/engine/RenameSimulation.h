@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,16 +14,35 @@ namespace RenameSimulation {
 
 using Hits = std::array<bool, RuleCatalogue::kRuleCount>;
 
-struct NameResult {
-  std::string proposal;     // "" = no proposal
-  bool enablesRun = false;  // the rules changed the name into one not starting with "."
-  Hits hits{};              // rules that changed this name
+// What counts as a change besides the rules.
+struct Options {
+  // Whether a name stored decomposed counts as changed by its composition
+  // alone: true where the volume keeps the two forms apart (Linux file
+  // systems), false where they are one name (APFS, HFS+, casefolded folders).
+  bool compositionIsChange = false;
+  // Run only: when set, asked instead of `compositionIsChange` with the
+  // entry's path, and only for names whose composition differs.
+  std::function<bool(const std::string& path)> compositionIsChangeAt;
+  // Names that are not UTF-8: decoded from this, then through the rules.
+  LegacyEncoding::Choice fromEncoding = LegacyEncoding::Choice::None;
 };
 
-// The simulation for one current name. A name that is not valid UTF-8 gets
-// no proposal and hits nothing; a result holding "/" or NUL is never proposed
-// (its hits still count), like one starting with ".".
-NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks);
+struct NameResult {
+  std::string proposal;     // "" = no proposal
+  bool enablesRun = false;  // the name changes into one not starting with "."
+  Hits hits{};              // rules that changed this name
+  NameNote note = NameNote::None;
+  LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
+};
+
+// The simulation for one current name. A name that is not valid UTF-8 is
+// first decoded as `options.fromEncoding` says; one that does not decode gets
+// no proposal and hits nothing. A name whose only change is its composition,
+// or its decoding, is proposed as it is, untidied. A result holding "/" or
+// NUL is never proposed (its hits still count), like one starting with ".".
+// Neither composition nor decoding is a rule: they set no hit flag.
+NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Checks& checks,
+                        const Options& options = {});
 
 // The separator tidying applied to a changed name, in this order: runs of "-"
 // to one "-", runs of "_" to one "_", then "-_" to "-", then "_-" to "-" (each
@@ -35,8 +55,9 @@ struct Result {
   bool renameEnabled = false;
 };
 
-// Clears and recomputes every entry's proposed name; returns the hit flags
-// and whether the Rename button is enabled.
-Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks);
+// Clears and recomputes every entry's proposed name and note; returns the hit
+// flags and whether the Rename button is enabled.
+Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
+           const Options& options = {});
 
 }  // namespace RenameSimulation

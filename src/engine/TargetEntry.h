@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/FileSystem.h"
+#include "engine/LegacyEncoding.h"
 
 // Why renaming would skip a proposal, as predicted before the run.
 enum class Conflict : std::uint8_t {
@@ -12,6 +13,14 @@ enum class Conflict : std::uint8_t {
   Exists,     // another item in the folder holds the name
   Duplicate,  // an earlier entry in the folder takes the name first
   TooLong,    // longer than the volume allows
+};
+
+// Why a proposal is what it is where the two names alone do not show it.
+enum class NameNote : std::uint8_t {
+  None,
+  Composed,     // the proposal is only the composed (NFC) form of a decomposed name
+  Decoded,      // the name is not UTF-8; the proposal starts from it decoded
+  Undecodable,  // the name is not UTF-8 and no encoding decodes it
 };
 
 struct TargetEntry {
@@ -29,4 +38,7 @@ struct TargetEntry {
   FileSys::FolderId folder;
   // Written after the simulation (Conflicts::Predictor); None without a proposal.
   Conflict conflict = Conflict::None;
+  // Written by the simulation along with the proposed name.
+  NameNote note = NameNote::None;
+  LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
 };

@@ -58,6 +58,10 @@ void Append(std::string& out, char32_t cp);
 
 std::string Encode(char32_t cp);
 
+// Bytes shown as text: well-formed UTF-8 as it is, every other byte as
+// "\xNN" (upper-case hex), so that nothing is silently replaced.
+std::string Readable(std::string_view bytes);
+
 // Byte offset of the first `chars` code points of a valid text (clamped to its size).
 std::size_t ByteOffsetOfChar(std::string_view text, std::int64_t chars);
 

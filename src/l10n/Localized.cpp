@@ -55,6 +55,9 @@ constexpr Entry kEnglish[] = {
     {"Localized.Refused_NoSpace", "No space left on the volume"},
     {"Localized.Refused_FolderReplaced", "The folder was replaced after it was read"},
     {"Localized.Refused_Other", "The volume refused the rename"},
+    {"Localized.kComposedForm", "composed (NFC) form"},
+    {"Localized.kDecodedFrom", "decoded from %1"},
+    {"Localized.kUndecodable", "not UTF-8, and no known encoding decodes it"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -117,6 +120,9 @@ constexpr Entry kJapanese[] = {
     {"Localized.Refused_NoSpace", "ボリュームに空き領域がありません"},
     {"Localized.Refused_FolderReplaced", "読み込んだ後でフォルダが置き換えられました"},
     {"Localized.Refused_Other", "ボリュームが名前の変更を拒否しました"},
+    {"Localized.kComposedForm", "合成済み（NFC）の形"},
+    {"Localized.kDecodedFrom", "%1からデコード"},
+    {"Localized.kUndecodable", "UTF-8ではなく、既知のエンコーディングでも読めません"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -277,6 +283,9 @@ QUILLANE_TEXT(Localized, Refused_TooLong)
 QUILLANE_TEXT(Localized, Refused_NoSpace)
 QUILLANE_TEXT(Localized, Refused_FolderReplaced)
 QUILLANE_TEXT(Localized, Refused_Other)
+QUILLANE_TEXT(Localized, kComposedForm)
+QUILLANE_TEXT(Localized, kDecodedFrom)
+QUILLANE_TEXT(Localized, kUndecodable)
 }  // namespace Localized
 
 namespace LocalizedMenu {

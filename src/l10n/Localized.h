@@ -80,6 +80,10 @@ std::string Refused_TooLong(std::string_view lang = {});
 std::string Refused_NoSpace(std::string_view lang = {});
 std::string Refused_FolderReplaced(std::string_view lang = {});
 std::string Refused_Other(std::string_view lang = {});
+// Why a proposal changes a name: "%1" is the encoding's name.
+std::string kComposedForm(std::string_view lang = {});
+std::string kDecodedFrom(std::string_view lang = {});
+std::string kUndecodable(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

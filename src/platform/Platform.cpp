@@ -25,6 +25,8 @@ static void RegisterResources() {
   Q_INIT_RESOURCE(quillane);
 }
 
+#include "engine/VolumeNames.h"
+
 namespace Platform {
 
 QString OSVersionText() {
@@ -196,6 +198,16 @@ QIcon WorkspaceIcon(const std::string& path) {
     }
   }
   return icon;
+}
+
+bool CompositionIsChange(const std::string& folder) {
+#ifdef Q_OS_MACOS
+  // APFS and HFS+ treat the two forms as one name.
+  (void)folder;
+  return false;
+#else
+  return VolumeNames::CompositionIsChange(folder);
+#endif
 }
 
 QString PathToQString(const std::string& path) {

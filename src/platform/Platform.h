@@ -61,6 +61,11 @@ void BringToFront(QWidget* window, const QByteArray& activationToken = {});
 // The icon the desktop shows for the item at `path`, or a null icon.
 QIcon WorkspaceIcon(const std::string& path);
 
+// Whether composing a decomposed name is a real rename in `folder` (native
+// path bytes): true where the volume keeps NFD and NFC names apart, false on
+// normalization-insensitive volumes (APFS, HFS+, casefolded folders).
+bool CompositionIsChange(const std::string& folder);
+
 // A path as native bytes <-> QString for display and Qt file APIs.
 QString PathToQString(const std::string& path);
 std::string QStringToPath(const QString& path);

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QFont>
+#include <QPalette>
 #include <QStyle>
 #include <algorithm>
 #include <numeric>
 
+#include "engine/Utf8.h"
 #include "l10n/Localized.h"
 #include "targets/FinderCompare.h"
 #include "targets/Icon.h"
@@ -44,9 +47,15 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
   const TargetEntry& entry = entries_[row];
   if (index.column() == 0) {
     switch (role) {
-      case Qt::DisplayRole:
-        return QString::fromUtf8(entry.currentName.data(),
-                                 static_cast<qsizetype>(entry.currentName.size()));
+      case Qt::DisplayRole: {
+        // A name that is not UTF-8 shows its stray bytes as \xNN instead of
+        // replacement marks.
+        if (Utf8::IsValid(entry.currentName)) {
+          return QString::fromUtf8(entry.currentName.data(),
+                                   static_cast<qsizetype>(entry.currentName.size()));
+        }
+        return QString::fromStdString(Utf8::Readable(entry.currentName));
+      }
       case Qt::CheckStateRole:
         return entry.enabled ? Qt::Checked : Qt::Unchecked;
       case Qt::DecorationRole: {
@@ -65,25 +74,57 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (index.column() == 1) {
-    if (role == Qt::DisplayRole) {
-      return QString::fromUtf8(entry.proposedName.data(),
-                               static_cast<qsizetype>(entry.proposedName.size()));
-    }
+    // The proposal of a name that only composes, or was decoded, can look
+    // like the name itself; the row says why it changes, or why it cannot.
     // A proposal that renaming would skip stands out, and says why.
-    if (entry.conflict == Conflict::None) return {};
+    const bool undecodable = entry.note == NameNote::Undecodable;
+    const bool conflict = entry.conflict != Conflict::None;
     switch (role) {
-      case Qt::ForegroundRole:
-        return QBrush(ConflictColor());
+      case Qt::DisplayRole:
+        if (undecodable) return QString::fromStdString(Localized::kUndecodable());
+        return QString::fromUtf8(entry.proposedName.data(),
+                                 static_cast<qsizetype>(entry.proposedName.size()));
+      case Qt::ToolTipRole: {
+        const QVariant note = NoteText(entry);
+        if (!conflict) return note;
+        const QString reason = ConflictReason(entry.conflict);
+        return note.isValid() ? note.toString() + QStringLiteral("\n") + reason : reason;
+      }
       case Qt::DecorationRole: {
+        if (!conflict) return {};
         static const QIcon warning =
             QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return warning;
       }
-      case Qt::ToolTipRole:
-        return ConflictReason(entry.conflict);
+      case Qt::ForegroundRole:
+        if (conflict) return QBrush(ConflictColor());
+        if (undecodable) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+      case Qt::FontRole:
+        if (undecodable) {
+          QFont font;
+          font.setItalic(true);
+          return font;
+        }
+        return {};
       default:
         return {};
     }
+  }
+  return {};
+}
+
+QVariant TargetListModel::NoteText(const TargetEntry& entry) {
+  switch (entry.note) {
+    case NameNote::Composed:
+      return QString::fromStdString(Localized::kComposedForm());
+    case NameNote::Decoded:
+      return QString::fromStdString(Localized::kDecodedFrom())
+          .arg(QString::fromLatin1(LegacyEncoding::Name(entry.decodedFrom)));
+    case NameNote::Undecodable:
+      return QString::fromStdString(Localized::kUndecodable());
+    case NameNote::None:
+      break;
   }
   return {};
 }

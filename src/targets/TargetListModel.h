@@ -61,6 +61,9 @@ class TargetListModel : public QAbstractTableModel {
   void targetToggled(int row);
 
  private:
+  // The tooltip of a proposal: why it changes the name, or why it cannot.
+  static QVariant NoteText(const TargetEntry& entry);
+
   struct RowIcon {
     QIcon icon;
     bool made = false;

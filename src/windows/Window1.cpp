@@ -25,6 +25,7 @@
 #include "app/App.h"
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameSimulation.h"
 #include "engine/UndoJournal.h"
@@ -283,8 +284,20 @@ void Window1::RedrawLists() {
 
 void Window1::RenameSimulation() {
   PushButtonRun->setEnabled(false);
+  RenameSimulation::Options options;
+  options.fromEncoding = LegacyEncoding::Choice::Auto;
+  // Asked only for names that compose; each folder once per run.
+  std::map<std::string, bool> folders;
+  options.compositionIsChangeAt = [&folders](const std::string& path) {
+    const std::string folder = FileSys::ParentOf(path);
+    auto it = folders.find(folder);
+    if (it == folders.end()) {
+      it = folders.emplace(folder, Platform::CompositionIsChange(folder)).first;
+    }
+    return it->second;
+  };
   const RenameSimulation::Result result =
-      RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks());
+      RenameSimulation::Run(targets_->Entries(), ListBox1->Rules()->Checks(), options);
   // The proposals that the run would skip, against the folders as last read.
   conflicts_->Mark(targets_->Entries());
   ListBox1->Rules()->SetHits(result.hits);

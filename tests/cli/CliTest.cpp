@@ -262,7 +262,7 @@ TEST(CliNames, NulSeparatedNamesKeepLineBreaksEmptyNamesAndInvalidBytes) {
   // Records: a newline inside a name, U+2028 inside a name, an empty name,
   // invalid UTF-8, and a last name without a terminator.
   const std::string input = std::string("a\nb.JPG") + '\0' + "x\u2028y.JPG" + '\0' + '\0' +
-                            "bad\xFF.JPG" + '\0' + "ok.TXT";
+                            "bad\x81.JPG" + '\0' + "ok.TXT";
   const Outcome run = RunCli({"--names", "-0", "--json", "--rules", kRow13}, input);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto lines = Lines(run.out);
@@ -278,7 +278,7 @@ TEST(CliNames, NulSeparatedNamesKeepLineBreaksEmptyNamesAndInvalidBytes) {
   EXPECT_EQ(o[2]["name"], "");
   EXPECT_EQ(o[2]["proposal"], "");
   EXPECT_EQ(o[2]["hits"], nlohmann::json::array());
-  EXPECT_EQ(o[3]["name"], "bad\\xFF.JPG");
+  EXPECT_EQ(o[3]["name"], "bad\\x81.JPG");
   EXPECT_EQ(o[3]["proposal"], "");
   EXPECT_EQ(o[3]["invalid_utf8"], true);
   EXPECT_EQ(o[4]["name"], "ok.TXT");
@@ -297,7 +297,7 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
   EXPECT_EQ(lines.out, "Photo.JPG \u2192 Photo.jpg\nback\\\\slash.PNG \u2192 back\\\\slash.png\n");
 
   // Control characters, C1 controls and U+2028 are escaped, so are invalid bytes.
-  const std::string input = std::string("a\nb.JPG") + '\0' + "bad\xFF.JPG" + '\0' + "t\tx\x7F.JPG" +
+  const std::string input = std::string("a\nb.JPG") + '\0' + "bad\x81.JPG" + '\0' + "t\tx\x7F.JPG" +
                             '\0' + "n\u0085l\u2029.JPG" + '\0';
   const Outcome nul = RunCli({"--names", "-0", "--rules", kRow13}, input);
   EXPECT_EQ(nul.exitCode, 0);
@@ -305,7 +305,7 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
             "a\\nb.JPG \u2192 a\\nb.jpg\n"
             "t\\tx\\x7F.JPG \u2192 t\\tx\\x7F.jpg\n"
             "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
-  EXPECT_NE(nul.err.find("bad\\xFF.JPG: not valid UTF-8"), std::string::npos) << nul.err;
+  EXPECT_NE(nul.err.find("bad\\x81.JPG: not valid UTF-8"), std::string::npos) << nul.err;
 
   // Bidirectional controls would reorder the line on a terminal: every one is
   // escaped, and neighbours that need no escape (U+200D, U+2070) stay as they are.
@@ -520,15 +520,108 @@ TEST_F(CliTree, ReadingWhileSimulatingOnThreadsKeepsTheOrderAndResults) {
 
 TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
   Folder("dir");
-  File("dir/bad\xFF name.JPG", "bad");
+  File("dir/bad\x81 name.JPG", "bad");
   File("dir/Good.JPG", "good");
   const Outcome run = RunCli({"-r", "--apply", "--rules", kRow13, Path("dir")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(Path("dir/bad\\xFF name.JPG") + ": not valid UTF-8, left unchanged"),
+  EXPECT_NE(run.err.find(Path("dir/bad\\x81 name.JPG") +
+                         ": not valid UTF-8 and not decodable, left unchanged"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(Content("dir/bad\xFF name.JPG"), "bad");
+  EXPECT_EQ(Content("dir/bad\x81 name.JPG"), "bad");
   EXPECT_EQ(Content("dir/Good.jpg"), "good");
+}
+
+// «Café.txt» stored decomposed; the composed form is a real rename on the
+// byte-exact file systems the tests run on.
+const std::string kDecomposed = "Cafe\xCC\x81.txt";
+const std::string kComposed = "Caf\xC3\xA9.txt";
+// «テスト.TXT» in CP932, and the same name in UTF-8 after the rules.
+const std::string kCp932Name =
+    "\x83"
+    "e\x83X\x83g.TXT";
+const std::string kTestTxt = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt";
+
+TEST(CliNames, CompositionAloneIsMarkedAndCanBeIgnored) {
+  const std::string input = kDecomposed + "\nPhoto.JPG\n";
+  const Outcome run = RunCli({"--names"}, input);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kDecomposed + " \u2192 " + kComposed + " [NFC]\nPhoto.JPG \u2192 Photo.jpg\n");
+
+  const Outcome json = RunCli({"--names", "--json"}, input);
+  const auto o = JsonLines(json.out);
+  ASSERT_EQ(o.size(), 3u) << json.out;
+  EXPECT_EQ(o[0]["proposal"], kComposed);
+  EXPECT_EQ(o[0]["composed"], true);
+  EXPECT_EQ(o[0]["hits"], nlohmann::json::array());
+  EXPECT_FALSE(o[1].contains("composed"));
+
+  const Outcome ignored = RunCli({"--names", "--ignore-composition"}, input);
+  EXPECT_EQ(ignored.out, "Photo.JPG \u2192 Photo.jpg\n");
+}
+
+TEST(CliNames, LegacyEncodingsAreDecodedThenRenamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::string shown =
+      "\\x83"
+      "e\\x83X\\x83g.TXT";
+  const Case cases[] = {
+      {{}, shown + " \u2192 " + kTestTxt + " [CP932]\n", ""},
+      {{"--from-encoding", "auto"}, shown + " \u2192 " + kTestTxt + " [CP932]\n", ""},
+      {{"--from-encoding=cp932"}, shown + " \u2192 " + kTestTxt + " [CP932]\n", ""},
+      {{"--from-encoding", "euc-jp"}, "", shown + ": not valid UTF-8 and not decodable"},
+      {{"--from-encoding", "none"}, "", shown + ": not valid UTF-8, left unchanged"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--names"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunCli(args, kCp932Name + "\n");
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, c.out);
+    if (!c.err.empty()) {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+
+  const Outcome json = RunCli({"--names", "--json"}, kCp932Name + "\n");
+  const auto o = JsonLines(json.out);
+  ASSERT_EQ(o.size(), 2u) << json.out;
+  EXPECT_EQ(o[0]["name"], shown);
+  EXPECT_EQ(o[0]["proposal"], kTestTxt);
+  EXPECT_EQ(o[0]["decoded_from"], "CP932");
+  EXPECT_EQ(o[0]["invalid_utf8"], true);
+  EXPECT_EQ(o[0]["hits"], nlohmann::json::array({13}));
+
+  const Outcome bad = RunCli({"--names", "--from-encoding", "latin9"}, "x\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("--from-encoding"), std::string::npos) << bad.err;
+}
+
+TEST_F(CliTree, ApplyRenamesDecodedAndDecomposedNamesFromTheirBytes) {
+  Folder("dir");
+  File("dir/" + kCp932Name, "sjis");
+  File("dir/" + kDecomposed, "nfd");
+  File("dir/Caf\xE9.doc", "latin");
+  const Outcome run = RunCli({"-r", "--apply", Path("dir")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Content("dir/" + kTestTxt), "sjis");
+  EXPECT_EQ(Content("dir/" + kComposed), "nfd");
+  EXPECT_EQ(Content("dir/Caf\xC3\xA9.doc"), "latin");
+  EXPECT_FALSE(Has("dir/" + kCp932Name));
+  EXPECT_FALSE(Has("dir/" + kDecomposed));
+  EXPECT_NE(run.out.find(" [CP1252]\n"), std::string::npos) << run.out;
+
+  // Left alone when told so.
+  File("dir/" + kDecomposed, "again");
+  const Outcome ignored = RunCli({"--apply", "--ignore-composition", Path("dir/" + kDecomposed)});
+  EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
+  EXPECT_EQ(ignored.out, "");
+  EXPECT_EQ(Content("dir/" + kDecomposed), "again");
 }
 
 }  // namespace

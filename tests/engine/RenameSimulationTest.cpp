@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameSimulation.h"
 
 namespace {
@@ -137,6 +138,94 @@ TEST(RenameSimulation, EmptiedNameEnablesRenameWithoutProposal) {
   auto result = RenameSimulation::Run(entries, Only({1}));
   EXPECT_TRUE(result.renameEnabled);
   EXPECT_EQ(entries[0].proposedName, "");
+}
+
+// Composition alone, and decoding, as the options decide. Neither is a rule.
+TEST(RenameSimulation, CompositionAndDecodingAsOptions) {
+  RenameSimulation::Options composes;
+  composes.compositionIsChange = true;
+  RenameSimulation::Options decodes;
+  decodes.fromEncoding = LegacyEncoding::Choice::Auto;
+  struct Case {
+    const char* name;
+    Checks checks;
+    const RenameSimulation::Options& options;
+    const char* proposal;
+    bool enablesRun;
+    Hits hits;
+    NameNote note;
+    LegacyEncoding::Encoding from;
+  };
+  using E = LegacyEncoding::Encoding;
+  // clang-format off
+  const Case cases[] = {
+      // «Café.txt» stored decomposed gets its composed form, untidied, no hit.
+      {"Cafe\xCC\x81.txt", RuleCatalogue::DefaultChecks(), composes, "Caf\xC3\xA9.txt", true, HitsOf({}), NameNote::Composed, E::None},
+      {"a--e\xCC\x81.txt", Checks{}, composes, "a--\xC3\xA9.txt", true, HitsOf({}), NameNote::Composed, E::None},
+      // A rule changes it as well: an ordinary, tidied proposal.
+      {"a--e\xCC\x81.TXT", Only({13}), composes, "a-\xC3\xA9.txt", true, HitsOf({13}), NameNote::None, E::None},
+      // Already composed, or pure ASCII: nothing to do.
+      {"Caf\xC3\xA9.txt", RuleCatalogue::DefaultChecks(), composes, "", false, HitsOf({}), NameNote::None, E::None},
+      // Hidden protected characters stay, so composition changes nothing here.
+      {"\xEF\xA8\x99.txt", Checks{}, composes, "", false, HitsOf({}), NameNote::None, E::None},
+      // CP932 «テスト.TXT»: decoded, then the rules.
+      {"\x83" "e\x83X\x83g.TXT", RuleCatalogue::DefaultChecks(), decodes, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt", true, HitsOf({13}), NameNote::Decoded, E::CP932},
+      // CP932 full-width «ＡＢ.txt»: the full-width rule applies to the decoded text.
+      {"\x82\x60\x82\x61.txt", RuleCatalogue::DefaultChecks(), decodes, "AB.txt", true, HitsOf({12}), NameNote::Decoded, E::CP932},
+      // Decoding alone is a change, with every rule off.
+      {"Caf\xE9.txt", Checks{}, decodes, "Caf\xC3\xA9.txt", true, HitsOf({}), NameNote::Decoded, E::CP1252},
+      // EUC-JP decomposes nothing, but a decoded name is still composed first.
+      {"\xA5\xC6\xA5\xB9\xA5\xC8.txt", Checks{}, decodes, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt", true, HitsOf({}), NameNote::Decoded, E::EucJp},
+      // Nothing decodes it, or decoding is off: no proposal, no hit.
+      {"name\x81.TXT", RuleCatalogue::DefaultChecks(), decodes, "", false, HitsOf({}), NameNote::Undecodable, E::None},
+      {"Caf\xE9.TXT", RuleCatalogue::DefaultChecks(), composes, "", false, HitsOf({}), NameNote::Undecodable, E::None},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = RenameSimulation::SimulateName(c.name, c.checks, c.options);
+    EXPECT_EQ(r.proposal, c.proposal);
+    EXPECT_EQ(r.enablesRun, c.enablesRun);
+    EXPECT_EQ(r.hits, c.hits);
+    EXPECT_EQ(r.note, c.note);
+    EXPECT_EQ(r.decodedFrom, c.from);
+  }
+}
+
+// The per-folder answer is asked only for names whose composition differs and
+// that no rule changes, with the entry's own path.
+TEST(RenameSimulation, RunAsksTheFolderOnlyForCompositionAlone) {
+  std::vector<TargetEntry> entries{Named("Cafe\xCC\x81.txt"), Named("Photo.JPG"),
+                                   Named("plain.txt"), Named("Cafe\xCC\x81.doc"),
+                                   Named("Cafe\xCC\x81.pdf", /*enabled=*/false)};
+  entries[0].path = "/exact/Cafe\xCC\x81.txt";
+  entries[3].path = "/apfs/Cafe\xCC\x81.doc";
+  std::vector<std::string> asked;
+  RenameSimulation::Options options;
+  options.compositionIsChangeAt = [&](const std::string& path) {
+    asked.push_back(path);
+    return path.starts_with("/exact/");
+  };
+  auto result = RenameSimulation::Run(entries, RuleCatalogue::DefaultChecks(), options);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/exact/Cafe\xCC\x81.txt", "/apfs/Cafe\xCC\x81.doc"}));
+  EXPECT_TRUE(result.renameEnabled);
+  EXPECT_EQ(result.hits, HitsOf({13}));
+  EXPECT_EQ(entries[0].proposedName, "Caf\xC3\xA9.txt");
+  EXPECT_EQ(entries[0].note, NameNote::Composed);
+  EXPECT_EQ(entries[1].proposedName, "Photo.jpg");
+  EXPECT_EQ(entries[1].note, NameNote::None);
+  EXPECT_EQ(entries[3].proposedName, "");
+  EXPECT_EQ(entries[3].note, NameNote::None);
+  EXPECT_EQ(entries[4].proposedName, "");
+
+  // Only the composition: the button depends on it too.
+  std::vector<TargetEntry> alone{Named("Cafe\xCC\x81.txt")};
+  options.compositionIsChangeAt = nullptr;
+  options.compositionIsChange = true;
+  EXPECT_TRUE(RenameSimulation::Run(alone, Checks{}, options).renameEnabled);
+  options.compositionIsChange = false;
+  EXPECT_FALSE(RenameSimulation::Run(alone, Checks{}, options).renameEnabled);
+  EXPECT_EQ(alone[0].note, NameNote::None);
 }
 
 }  // namespace

@@ -95,3 +95,26 @@ TEST(Utf8, NextAndPrevWalkTheSameCodePoints) {
 }
 
 }  // namespace
+
+TEST(Utf8, ReadableShowsEveryInvalidByte) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"Caf\xE9.txt", "Caf\\xE9.txt"},
+      {"\x83"
+       "e\x83X",
+       "\\x83"
+       "e\\x83X"},
+      {"\xE3\x81", "\\xE3\\x81"},           // a sequence cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // surrogate
+      {"a\xFF\xE3\x81\x82", "a\\xFF\xE3\x81\x82"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8::Readable(c.in), c.out) << c.in;
+  }
+}

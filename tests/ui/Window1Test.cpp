@@ -1,6 +1,9 @@
 // The main window: the road of one file, intake, reload, the sidebar, the
 // settings menu, layout and painting.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -613,4 +616,62 @@ TEST_F(WindowTest, SavedBoundsAreRestored) {
   EXPECT_EQ(w->geometry(), QRect(20, 30, 760, 540));
   w->close();
   EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{20, 30, 760, 540}));
+}
+
+// Names whose proposal looks like the name, or that are not UTF-8: the row
+// shows the raw bytes readably and says why the name changes, or cannot.
+TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
+  Window1* w = OpenWindow();
+  const std::string dir = files_.path().toStdString() + "/";
+  const std::string decomposed = "Cafe\xCC\x81.txt";  // «Café.txt», NFD
+  const std::string cp932 =
+      "\x83"
+      "e\x83X\x83g.txt";  // «テスト.txt», CP932
+  const std::string undecodable = "name\x81.txt";
+  for (const std::string& name : {decomposed, cp932, undecodable}) {
+    const int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  w->TakeIn({dir + decomposed, dir + cp932, dir + undecodable});
+  ASSERT_EQ(w->Targets()->rowCount(), 3);
+  TargetListModel* model = w->Targets();
+  auto rowOf = [&](const std::string& name) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->Entry(r).currentName == name) return r;
+    }
+    return -1;
+  };
+  auto cell = [&](const std::string& name, int column, int role) {
+    return model->data(model->index(rowOf(name), column), role).toString();
+  };
+
+  EXPECT_EQ(model->Entry(rowOf(decomposed)).proposedName, "Caf\xC3\xA9.txt");
+  EXPECT_EQ(cell(decomposed, 1, Qt::ToolTipRole), QStringLiteral("composed (NFC) form"));
+
+  EXPECT_EQ(cell(cp932, 0, Qt::DisplayRole), QStringLiteral("\\x83e\\x83X\\x83g.txt"));
+  EXPECT_EQ(cell(cp932, 1, Qt::DisplayRole), QStringLiteral("\u30C6\u30B9\u30C8.txt"));
+  EXPECT_EQ(cell(cp932, 1, Qt::ToolTipRole), QStringLiteral("decoded from CP932"));
+
+  EXPECT_EQ(cell(undecodable, 0, Qt::DisplayRole), QStringLiteral("name\\x81.txt"));
+  EXPECT_EQ(model->Entry(rowOf(undecodable)).proposedName, "");
+  EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole),
+            QStringLiteral("not UTF-8, and no known encoding decodes it"));
+  EXPECT_TRUE(w->PushButtonRun->isEnabled());
+
+  L10n::SetActiveLanguage("ja");
+  EXPECT_EQ(cell(decomposed, 1, Qt::ToolTipRole),
+            QStringLiteral("\u5408\u6210\u6E08\u307F\uFF08NFC\uFF09\u306E\u5F62"));
+  EXPECT_EQ(cell(cp932, 1, Qt::ToolTipRole),
+            QStringLiteral("CP932\u304B\u3089\u30C7\u30B3\u30FC\u30C9"));
+  L10n::SetActiveLanguage("en");
+
+  // Renaming goes from the bytes on disk to the decoded and composed names.
+  w->PushButtonRun->click();
+  struct stat st;
+  EXPECT_EQ(::lstat((dir + "Caf\xC3\xA9.txt").c_str(), &st), 0);
+  EXPECT_EQ(::lstat((dir + "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt").c_str(), &st), 0);
+  EXPECT_NE(::lstat((dir + cp932).c_str(), &st), 0);
+  EXPECT_EQ(::lstat((dir + undecodable).c_str(), &st), 0);
+  EXPECT_FALSE(w->PushButtonRun->isEnabled());
 }
