@@ -16,6 +16,10 @@ _quillane_cli() {
             COMPREPLY=($(compgen -P "$done" -W "all $(_quillane_cli_rule_ids)" -- "${cur##*,}"))
             return
             ;;
+        --from-encoding)
+            COMPREPLY=($(compgen -W 'auto cp932 euc-jp cp1252 none' -- "$cur"))
+            return
+            ;;
         --rules | --jobs | -j)
             return
             ;;
@@ -24,7 +28,8 @@ _quillane_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --apply --dry-run --names --null --json
-            --list-rules --rules --enable --disable --jobs --undo --history --help --version
+            --list-rules --rules --enable --disable --jobs --ignore-composition --from-encoding
+            --undo --history --help --version
             -r -n -0 -j -h -V' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -17,6 +17,8 @@ complete -c quillane-cli -l rules -x -d 'Twenty 0/1 digits, one per catalogue ro
 complete -c quillane-cli -l enable -x -a '(__quillane_cli_rule_ids)' -d 'Switch rules on'
 complete -c quillane-cli -l disable -x -a '(__quillane_cli_rule_ids)' -d 'Switch rules off'
 complete -c quillane-cli -s j -l jobs -x -d 'Simulate with N threads'
+complete -c quillane-cli -l ignore-composition -d 'No proposal for composition alone'
+complete -c quillane-cli -l from-encoding -x -a 'auto cp932 euc-jp cp1252 none' -d 'Decode names that are not UTF-8'
 complete -c quillane-cli -l undo -d 'Take back the latest run, or RUN'
 complete -c quillane-cli -l history -d 'List the runs kept for --undo'
 complete -c quillane-cli -s h -l help -d 'Show the help'
