@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,64 +117,84 @@ int ListRules() {
   return 0;
 }
 
-// --names: the proposals for names read from standard input.
+// One --names record: its line of output (JSON), or the line of text, or the
+// note on standard error.
+void ReportName(CliText::Writer& out, CliText::Writer& err, bool json, std::string_view name,
+                const Simulated& r) {
+  std::string& line = out.buffer();
+  if (json) {
+    line += "{\"name\":";
+    AppendJsonBytes(line, name, !r.invalid);
+    line += ",\"proposal\":";
+    CliText::AppendJson(line, r.proposal);
+    line += ",\"hits\":";
+    AppendHits(line, r.hits);
+    if (r.invalid) line += ",\"invalid_utf8\":true";
+    line += "}\n";
+  } else if (r.invalid) {
+    err.buffer() += std::string(kProgram) + ": " + CliText::Display(name) +
+                    ": not valid UTF-8, left unchanged\n";
+    err.MaybeFlush();
+  } else if (!r.proposal.empty()) {
+    CliText::AppendDisplay(line, name, true);
+    line += kArrow;
+    CliText::AppendDisplay(line, r.proposal, true);
+    line += '\n';
+  }
+  out.MaybeFlush();
+}
+
+// --names: the proposals for names read from standard input, a block at a
+// time, so that memory does not grow with the input.
 int RunNames(const CliOptions::Options& o) {
-  std::string input;
-  {
-    std::vector<char> block(1 << 20);
-    while (true) {
-      const ssize_t n = ::read(0, block.data(), block.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        std::fprintf(stderr, "%s: cannot read standard input\n", kProgram);
-        return 1;
-      }
-      if (n == 0) break;
-      input.append(block.data(), static_cast<std::size_t>(n));
-    }
-  }
+  constexpr std::size_t kRead = 1 << 20;
   const char separator = o.nul ? '\0' : '\n';
-  std::vector<std::string_view> names;
-  for (std::size_t pos = 0; pos < input.size();) {
-    std::size_t end = input.find(separator, pos);
-    if (end == std::string::npos) end = input.size();  // a last name without separator
-    names.push_back(std::string_view(input).substr(pos, end - pos));
-    pos = end + 1;
-  }
-
   CliProgress::Bar bar(::isatty(2));
-  const auto results = CliSimulate::SimulateAll(names, o.checks, o.jobs, bar);
-  bar.Clear();
-
   CliText::Writer out(1);
   CliText::Writer err(2, 64 * 1024);
   Counts counts;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const Simulated& r = results[i];
-    ++counts.names;
-    if (r.invalid) ++counts.invalid;
-    if (!r.proposal.empty()) ++counts.proposals;
-    std::string& line = out.buffer();
-    if (o.json) {
-      line += "{\"name\":";
-      AppendJsonBytes(line, names[i], !r.invalid);
-      line += ",\"proposal\":";
-      CliText::AppendJson(line, r.proposal);
-      line += ",\"hits\":";
-      AppendHits(line, r.hits);
-      if (r.invalid) line += ",\"invalid_utf8\":true";
-      line += "}\n";
-    } else if (r.invalid) {
-      err.buffer() += std::string(kProgram) + ": " + CliText::Display(names[i]) +
-                      ": not valid UTF-8, left unchanged\n";
-      err.MaybeFlush();
-    } else if (!r.proposal.empty()) {
-      CliText::AppendDisplay(line, names[i], true);
-      line += kArrow;
-      CliText::AppendDisplay(line, r.proposal, true);
-      line += '\n';
+  std::string input;  // the unread rest of the last block, then the next one
+  std::vector<std::string_view> names;
+  bool end = false;
+  while (!end) {
+    const std::size_t kept = input.size();
+    input.resize(kept + kRead);
+    ssize_t n;
+    do {
+      n = ::read(0, input.data() + kept, kRead);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      std::fprintf(stderr, "%s: cannot read standard input\n", kProgram);
+      return 1;
     }
-    out.MaybeFlush();
+    input.resize(kept + static_cast<std::size_t>(n));
+    end = n == 0;
+    // Whole records only; at the end, a last name without separator too.
+    names.clear();
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+      const std::size_t stop = input.find(separator, pos);
+      if (stop == std::string::npos) {
+        if (!end) break;
+        names.push_back(std::string_view(input).substr(pos));
+        pos = input.size();
+        break;
+      }
+      names.push_back(std::string_view(input).substr(pos, stop - pos));
+      pos = stop + 1;
+    }
+    if (!names.empty()) {
+      const auto results = CliSimulate::SimulateAll(names, o.checks, o.jobs, bar);
+      bar.Clear();
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const Simulated& r = results[i];
+        ++counts.names;
+        if (r.invalid) ++counts.invalid;
+        if (!r.proposal.empty()) ++counts.proposals;
+        ReportName(out, err, o.json, names[i], r);
+      }
+    }
+    input.erase(0, pos);
   }
   if (o.json) AppendSummary(out.buffer(), counts, false);
   out.Flush();
@@ -198,141 +219,178 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
   return "refused";
 }
 
-// PATH arguments: the simulation, and with --apply the renaming.
-int RunPaths(const CliOptions::Options& o) {
-  CliProgress::Bar bar(::isatty(2));
-  CliWalk::Scan scan(o.checks, o.jobs, bar);
-  for (const std::string& path : o.paths) scan.Add(path, o.recursive);
-  scan.Finish();
-  const std::vector<CliWalk::Item>& items = scan.items();
+// PATH arguments: the entries as the walk hands them on, a folder's block at
+// a time; with --apply each block is renamed, then reported, before the next
+// one is looked at.
+class PathReport final : public CliWalk::Sink {
+ public:
+  PathReport(const CliOptions::Options& o, CliWalk::Walk& walk)
+      : o_(o), walk_(walk), bar_(::isatty(2)), out_(1, kOutCapacity), err_(2, kErrCapacity) {}
 
-  constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
-  CliText::Writer out(1, kOutCapacity);
-  CliText::Writer err(2, kErrCapacity);
-  Counts counts;
-  bar.Clear();
-  for (const CliWalk::Problem& p : scan.problems()) {
-    err.buffer() +=
+  void Entries(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) override {
+    outcomes_.assign(entries.size(), RenameExecution::EntryOutcome{});
+    if (o_.apply) Rename(entries, folder);
+    for (std::size_t i = 0; i < entries.size(); ++i) ReportEntry(entries[i], outcomes_[i]);
+    done_ += entries.size();
+    bar_.Poll(o_.apply ? "renaming" : "simulating", done_, 0);
+  }
+
+  void Report(const CliWalk::Problem& p) override {
+    err_.buffer() +=
         std::string(kProgram) + ": " + CliText::Display(p.path) + ": " + p.message + "\n";
-    if (p.error) ++counts.errors;
+    if (p.error) ++counts_.errors;
+    FlushIfFull(err_, 0);
   }
-  err.Flush();
 
-  auto appendPath = [&scan](std::string& line, const CliWalk::Item& item) {
-    CliText::AppendDisplay(line, scan.Prefix(item));
-    CliText::AppendDisplay(line, scan.Name(item), !scan.Result(item).invalid);
-  };
+  bool Stopped() override { return gStopSignal != 0; }
 
-  // With --apply the entries are renamed in list order, a block at a time, and
-  // each block is reported before the next one is touched.
-  constexpr std::size_t kBlock = 512;
-  std::vector<TargetEntry> targets;
-  std::vector<std::size_t> targetIndex;
-  std::vector<RenameExecution::EntryOutcome> outcomes(o.apply ? kBlock : 0);
-  const RenameExecution::EntryOutcome none;
-  // A single recursive walk renames a folder's contents before the folder,
-  // so only several PATH arguments can name items inside a renamed folder.
-  const bool overlapping = o.paths.size() > 1;
+  int Finish() {
+    bar_.Clear();
+    if (gStopSignal != 0) {
+      err_.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
+                       "reported were left alone\n";
+    }
+    err_.Flush();
+    if (o_.json && gStopSignal == 0) AppendSummary(out_.buffer(), counts_, o_.apply);
+    out_.Flush();
+    if (gStopSignal != 0) DieOfSignal(gStopSignal);
+    if (!out_.ok()) return 1;
+    return (counts_.errors > 0 || counts_.skipped > 0) ? 1 : 0;
+  }
+
+ private:
+  static constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
+
+  void Rename(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) {
+    targets_.clear();
+    targetIndex_.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const CliWalk::Entry& e = entries[i];
+      if (e.result->proposal.empty()) continue;
+      std::string path;
+      path.reserve(e.prefix.size() + e.name.size());
+      path.append(e.prefix).append(e.name);
+      targets_.push_back(
+          TargetEntry{std::move(path), std::string(e.name), e.result->proposal, true, {}});
+      targetIndex_.push_back(i);
+    }
+    if (targets_.empty()) return;
+    if (folder.folder == nullptr) {
+      for (const std::size_t i : targetIndex_) {
+        outcomes_[i] = {RenameExecution::Outcome::Refused, folder.error};
+      }
+      return;
+    }
+    const auto done = RenameExecution::RunInFolder(targets_, *folder.folder);
+    // Overlapping PATH arguments: those still to come follow a renamed folder.
+    const bool overlapping = o_.paths.size() > 1;
+    for (std::size_t t = 0; t < done.size() && t < targetIndex_.size(); ++t) {
+      const CliWalk::Entry& e = entries[targetIndex_[t]];
+      outcomes_[targetIndex_[t]] = done[t];
+      if (overlapping && e.isDir && done[t].outcome == RenameExecution::Outcome::Renamed) {
+        walk_.Moved(std::string(e.prefix) + std::string(e.name), targets_[t].path);
+      }
+    }
+  }
+
+  // The line of one entry: to standard output, or to standard error for an
+  // entry that is not renamed. Every line of PATH output is made here.
+  void ReportEntry(const CliWalk::Entry& e, const RenameExecution::EntryOutcome& outcome) {
+    const Simulated& r = *e.result;
+    const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
+    const bool skipped = o_.apply && !r.proposal.empty() && !renamed;
+    ++counts_.names;
+    if (r.invalid) ++counts_.invalid;
+    if (!r.proposal.empty()) ++counts_.proposals;
+    if (renamed) ++counts_.renamed;
+    if (skipped || (o_.apply && r.invalid)) ++counts_.skipped;
+
+    auto appendPath = [&e, &r](std::string& line) {
+      CliText::AppendDisplay(line, e.prefix, e.prefixValid);
+      CliText::AppendDisplay(line, e.name, !r.invalid);
+    };
+    if (o_.json) {
+      std::string& line = out_.buffer();
+      const bool pathValid = !r.invalid && e.prefixValid;
+      line += "{\"name\":";
+      AppendJsonBytes(line, e.name, !r.invalid);
+      line += ",\"proposal\":";
+      CliText::AppendJson(line, r.proposal);
+      line += ",\"hits\":";
+      AppendHits(line, r.hits);
+      line += ",\"path\":";
+      if (pathValid) {
+        // Valid prefix and name: escaped side by side, no joined copy.
+        CliText::AppendJson(line, e.prefix);
+        line.pop_back();
+        const std::size_t open = line.size();
+        CliText::AppendJson(line, e.name);
+        line.erase(open, 1);
+      } else {
+        std::string path;
+        path.reserve(e.prefix.size() + e.name.size());
+        path.append(e.prefix).append(e.name);
+        CliText::AppendJson(line, CliText::Display(path));
+      }
+      if (o_.apply) {
+        line += ",\"result\":\"";
+        line += r.invalid ? "not valid UTF-8" : Reason(outcome);
+        line += '"';
+      }
+      if (r.invalid) line += ",\"invalid_utf8\":true";
+      if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
+      line += "}\n";
+    } else if (r.invalid) {
+      std::string& line = err_.buffer();
+      line += kProgram;
+      line += ": ";
+      appendPath(line);
+      line += ": not valid UTF-8, left unchanged\n";
+    } else if (skipped) {
+      std::string& line = err_.buffer();
+      line += kProgram;
+      line += ": ";
+      appendPath(line);
+      line += kArrow;
+      CliText::AppendDisplay(line, r.proposal, true);
+      line += ": skipped (";
+      line += Reason(outcome);
+      line += ")\n";
+    } else if (!r.proposal.empty()) {
+      std::string& line = out_.buffer();
+      appendPath(line);
+      line += kArrow;
+      CliText::AppendDisplay(line, r.proposal, true);
+      line += '\n';
+    }
+    FlushIfFull(out_, kOutCapacity);
+    FlushIfFull(err_, kErrCapacity);
+  }
+
+  void FlushIfFull(CliText::Writer& w, std::size_t capacity) {
+    if (w.buffer().size() < capacity) return;
+    bar_.Clear();  // standard output may be the same terminal
+    w.Flush();
+  }
+
+  const CliOptions::Options& o_;
+  CliWalk::Walk& walk_;
+  CliProgress::Bar bar_;
+  CliText::Writer out_;
+  CliText::Writer err_;
+  Counts counts_;
+  std::size_t done_ = 0;
+  std::vector<TargetEntry> targets_;
+  std::vector<std::size_t> targetIndex_;
+  std::vector<RenameExecution::EntryOutcome> outcomes_;
+};
+
+int RunPaths(const CliOptions::Options& o) {
   if (o.apply) DeferStopSignals();
-  for (std::size_t begin = 0; begin < items.size() && gStopSignal == 0; begin += kBlock) {
-    const std::size_t end = std::min(items.size(), begin + kBlock);
-    if (o.apply) {
-      targets.clear();
-      targetIndex.clear();
-      std::fill(outcomes.begin(), outcomes.end(), none);
-      for (std::size_t i = begin; i < end; ++i) {
-        const Simulated& r = scan.Result(items[i]);
-        if (r.proposal.empty()) continue;
-        targets.push_back(TargetEntry{scan.Path(items[i]), std::string(scan.Name(items[i])),
-                                      r.proposal, true, scan.Folder(items[i])});
-        targetIndex.push_back(i - begin);
-      }
-      const auto done = RenameExecution::Run(targets, FileSys::Real());
-      for (std::size_t t = 0; t < done.size() && t < targetIndex.size(); ++t) {
-        outcomes[targetIndex[t]] = done[t];
-        // Overlapping PATH arguments: entries inside a renamed folder follow it.
-        if (overlapping && done[t].outcome == RenameExecution::Outcome::Renamed) {
-          scan.Moved(scan.Path(items[begin + targetIndex[t]]), targets[t].path);
-        }
-      }
-      bar.Poll("renaming", end, items.size());
-    }
-
-    for (std::size_t i = begin; i < end; ++i) {
-      const CliWalk::Item& item = items[i];
-      const Simulated& r = scan.Result(item);
-      const RenameExecution::EntryOutcome& outcome = o.apply ? outcomes[i - begin] : none;
-      const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
-      const bool skipped = o.apply && !r.proposal.empty() && !renamed;
-      ++counts.names;
-      if (r.invalid) ++counts.invalid;
-      if (!r.proposal.empty()) ++counts.proposals;
-      if (renamed) ++counts.renamed;
-      if (skipped || (o.apply && r.invalid)) ++counts.skipped;
-
-      if (o.json) {
-        std::string& line = out.buffer();
-        const bool pathValid = !r.invalid && Utf8::IsValid(scan.Prefix(item));
-        line += "{\"name\":";
-        AppendJsonBytes(line, scan.Name(item), !r.invalid);
-        line += ",\"proposal\":";
-        CliText::AppendJson(line, r.proposal);
-        line += ",\"hits\":";
-        AppendHits(line, r.hits);
-        line += ",\"path\":";
-        AppendJsonBytes(line, scan.Path(item), pathValid);
-        if (o.apply) {
-          line += ",\"result\":\"";
-          line += r.invalid ? "not valid UTF-8" : Reason(outcome);
-          line += '"';
-        }
-        if (r.invalid) line += ",\"invalid_utf8\":true";
-        if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
-        line += "}\n";
-      } else if (r.invalid) {
-        std::string& line = err.buffer();
-        line += kProgram;
-        line += ": ";
-        appendPath(line, item);
-        line += ": not valid UTF-8, left unchanged\n";
-      } else if (skipped) {
-        std::string& line = err.buffer();
-        line += kProgram;
-        line += ": ";
-        appendPath(line, item);
-        line += kArrow;
-        CliText::AppendDisplay(line, r.proposal, true);
-        line += ": skipped (";
-        line += Reason(outcome);
-        line += ")\n";
-      } else if (!r.proposal.empty()) {
-        std::string& line = out.buffer();
-        appendPath(line, item);
-        line += kArrow;
-        CliText::AppendDisplay(line, r.proposal, true);
-        line += '\n';
-      }
-      if (out.buffer().size() >= kOutCapacity) {
-        bar.Clear();  // standard output may be the same terminal
-        out.Flush();
-      }
-      if (err.buffer().size() >= kErrCapacity) {
-        bar.Clear();
-        err.Flush();
-      }
-    }
-  }
-  bar.Clear();
-  if (gStopSignal != 0) {
-    err.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
-                    "reported were left alone\n";
-  }
-  err.Flush();
-  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply);
-  out.Flush();
-  if (gStopSignal != 0) DieOfSignal(gStopSignal);
-  if (!out.ok()) return 1;
-  return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
+  CliWalk::Walk walk(o.checks, o.jobs, o.apply);
+  PathReport report(o, walk);
+  walk.Run(o.paths, o.recursive, report);
+  return report.Finish();
 }
 
 }  // namespace
