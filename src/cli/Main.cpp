@@ -305,8 +305,10 @@ class PathReport final : public CliWalk::Sink {
     if (renamed) ++counts_.renamed;
     if (skipped || (o_.apply && r.invalid)) ++counts_.skipped;
 
-    auto appendPath = [&e, &r](std::string& line) {
-      CliText::AppendDisplay(line, e.prefix, e.prefixValid);
+    auto appendPath = [this, &e, &r](std::string& line) {
+      line += Shown(e, shownPrefix_, [](std::string& out, std::string_view prefix, bool valid) {
+        CliText::AppendDisplay(out, prefix, valid);
+      });
       CliText::AppendDisplay(line, e.name, !r.invalid);
     };
     if (o_.json) {
@@ -321,8 +323,12 @@ class PathReport final : public CliWalk::Sink {
       line += ",\"path\":";
       if (pathValid) {
         // Valid prefix and name: escaped side by side, no joined copy.
-        CliText::AppendJson(line, e.prefix);
-        line.pop_back();
+        line += '"';
+        line += Shown(e, jsonPrefix_, [](std::string& out, std::string_view prefix, bool) {
+          CliText::AppendJson(out, prefix);
+          out.pop_back();
+          out.erase(0, 1);
+        });
         const std::size_t open = line.size();
         CliText::AppendJson(line, e.name);
         line.erase(open, 1);
@@ -367,6 +373,23 @@ class PathReport final : public CliWalk::Sink {
     FlushIfFull(err_, kErrCapacity);
   }
 
+  // A folder's prefix as shown, escaped once for all of its entries.
+  struct ShownPrefix {
+    std::string raw, shown;
+    bool valid = false;
+  };
+  template <typename Escape>
+  static const std::string& Shown(const CliWalk::Entry& e, ShownPrefix& cache, Escape escape) {
+    if (cache.raw.size() != e.prefix.size() || cache.valid != e.prefixValid ||
+        cache.raw != e.prefix) {
+      cache.raw.assign(e.prefix);
+      cache.valid = e.prefixValid;
+      cache.shown.clear();
+      escape(cache.shown, e.prefix, e.prefixValid);
+    }
+    return cache.shown;
+  }
+
   void FlushIfFull(CliText::Writer& w, std::size_t capacity) {
     if (w.buffer().size() < capacity) return;
     bar_.Clear();  // standard output may be the same terminal
@@ -380,6 +403,7 @@ class PathReport final : public CliWalk::Sink {
   CliText::Writer err_;
   Counts counts_;
   std::size_t done_ = 0;
+  ShownPrefix shownPrefix_, jsonPrefix_;
   std::vector<TargetEntry> targets_;
   std::vector<std::size_t> targetIndex_;
   std::vector<RenameExecution::EntryOutcome> outcomes_;
