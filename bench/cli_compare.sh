@@ -17,7 +17,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-gen="$repo/../shared/bench/gen_names.py"
+gen="${GEN_NAMES:-$repo/../shared/bench/gen_names.py}"
 # The nested and deep trees (sections 3-5).
 make_tree="$repo/bench/make_tree.py"
 runs="${RUNS:-10}"

@@ -288,7 +288,8 @@ class PathReport final : public CliWalk::Sink {
       const CliWalk::Entry& e = entries[targetIndex_[t]];
       outcomes_[targetIndex_[t]] = done[t];
       if (overlapping && e.isDir && done[t].outcome == RenameExecution::Outcome::Renamed) {
-        walk_.Moved(std::string(e.prefix) + std::string(e.name), targets_[t].path);
+        walk_.Moved(std::string(e.prefix) + std::string(e.name),
+                    std::string(e.prefix) + targets_[t].currentName);
       }
     }
   }

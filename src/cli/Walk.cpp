@@ -303,7 +303,7 @@ void Walk::Throttle(std::size_t stackNames, std::size_t stackNodes) {
   if (!ahead(kAheadNames, kAheadNodes)) return;
   Publish();
   while (!stop_ && ahead(kAheadNames / 2, kAheadNodes / 2)) {
-    if (SimulateQueued(true)) continue;
+    if (threads_ > 1 && SimulateQueued(true)) continue;
     std::unique_lock<std::mutex> lock(mutex_);
     waitingForRoom_ = true;
     roomReady_.wait(lock, [&] { return stop_ || !ahead(kAheadNames / 2, kAheadNodes / 2); });
@@ -500,15 +500,21 @@ void Walk::WalkAll(bool recursive) {
   for (std::size_t i = 0; i < arguments_.size() && !stop_; ++i) {
     // After a folder argument, later arguments may lie inside it: they are
     // looked up only once its renames are done (see Moved).
-    if (folderBefore) WaitDrained();
+    if (folderBefore && hold_) WaitDrained();
     Throttle(0, 0);
     WalkArgument(i, recursive);
     folderBefore = folderBefore || arguments_[i].isDir || arguments_[i].name.empty();
   }
   Publish();
-  std::lock_guard<std::mutex> lock(mutex_);
-  walkDone_ = true;
-  if (waitingForEvents_) eventsReady_.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    walkDone_ = true;
+    if (waitingForEvents_) eventsReady_.notify_one();
+  }
+  // The names still waiting are simulated on two threads, not left to the
+  // sink's thread alone.
+  while (threads_ > 1 && !stop_ && SimulateQueued(true)) {
+  }
 }
 
 // ---- the calling thread

@@ -58,8 +58,10 @@ class Sink {
 
 class Walk {
  public:
-  // `hold`: keep every folder open until its entries have been handed on
-  // (for renaming); a dry run closes a folder as soon as it has been read.
+  // `jobs` threads simulate (0 = one per processor): the sink's, the walk's
+  // while it waits, and helpers. `hold`: keep every folder open until its
+  // entries have been handed on (for renaming); a dry run closes a folder as
+  // soon as it has been read.
   Walk(const RuleCatalogue::Checks& checks, unsigned jobs, bool hold);
   ~Walk();
   Walk(const Walk&) = delete;
