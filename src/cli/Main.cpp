@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include "engine/RenameExecution.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/TargetEntry.h"
-#include "engine/Utf8.h"
 #include "l10n/Localized.h"
 
 #ifndef QUILLANE_VERSION
