@@ -540,12 +540,20 @@ void Walk::Release(Node* node) {
   if (node->fd >= 0) ::close(node->fd);
   liveNames_ -= node->count;
   liveNodes_ -= 1;
+  // After a stop a folder goes before all of its names were needed: none of
+  // its batches may be taken any more, and one being simulated is waited for.
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Batch* batch : node->batches) {
-      if (batch->queued) Unqueue(batch);  // left alone after a stop
-      Recycle(spare_, batch);
+      if (batch->queued) Unqueue(batch);
     }
+  }
+  for (Batch* batch : node->batches) {
+    while (batch->state.load(std::memory_order_acquire) == 1) batch->state.wait(1);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch* batch : node->batches) Recycle(spare_, batch);
     if (waitingForRoom_) roomReady_.notify_one();
   }
   delete node;
