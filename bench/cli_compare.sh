@@ -6,16 +6,24 @@
 #
 # 1. Dry run over the flat 100,000-name tree: quillane-cli -r, detox -n -r and
 #    convmv -f utf8 -t utf8 --nfc -r (convmv's default is a dry run), medians
-#    by hyperfine; targets: at least 3x faster than detox, 30x than convmv.
+#    by hyperfine; targets: at least 6x faster than detox, 30x than convmv.
 # 2. --apply on fresh copies of the 10,000-name subset: the time beyond the dry
 #    run of the same copy, per renamed file; target: at most 15 us.
+# 3. Dry run over a nested tree, 1,000 folders x 400 files: at least 8x faster
+#    than detox -n -r, peak memory at most 30 MB.
+# 4. The same shape with 250 folders: 4x the names take 4x the time (+-15 %).
+# 5. A chain of 100 folders with Japanese names, deeper than PATH_MAX, renamed
+#    with --apply down to the bottom.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-gen="$repo/bench/gen_names.py"
+gen="${GEN_NAMES:-$repo/bench/gen_names.py}"
+# The nested and deep trees (sections 3-5).
+make_tree="$repo/bench/make_tree.py"
 runs="${RUNS:-10}"
 convmv_runs="${CONVMV_RUNS:-3}"
 apply_reps="${APPLY_REPS:-5}"
+detox_nested_runs="${DETOX_NESTED_RUNS:-3}"
 
 # The two peers and the timer come from Debian's packages.
 missing=()
@@ -110,12 +118,68 @@ with open(os.path.join(work, "apply.txt"), "w") as f:
 EOF
 
 echo
+echo "== nested trees (generating 1,000 x 400 and 250 x 400 ...)"
+nested="$work/nested400k"
+nested_small="$work/nested100k"
+python3 "$make_tree" nested "$nested" --seed 20240614 --folders 1000 --files 400 >/dev/null
+python3 "$make_tree" nested "$nested_small" --seed 20240615 --folders 250 --files 400 >/dev/null
+echo "names: $(find "$nested" -mindepth 1 | wc -l) and $(find "$nested_small" -mindepth 1 | wc -l)"
+echo "quillane-cli proposals: $("$cli" -r "$nested" | wc -l)"
+echo "detox -n changes: $(detox -n -r "$nested" 2>/dev/null | wc -l)"
+hyperfine -N -i --warmup 1 --runs "$runs" --export-json "$work/nested.json" \
+  -n quillane-cli-400k "$cli -r $nested" \
+  -n quillane-cli-100k "$cli -r $nested_small"
+hyperfine -N -i --warmup 1 --runs "$detox_nested_runs" --export-json "$work/nested_detox.json" \
+  -n detox-400k "detox -n -r $nested"
+# Peak resident memory (the largest of three runs), output to /dev/null.
+for i in 1 2 3; do
+  python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$cli" -r "$nested"
+done | sort -n | tail -n1 >"$work/rss.txt"
+echo "peak memory, dry run over 401,000 names: $(cat "$work/rss.txt") KB"
+
+echo
+echo "== a tree deeper than PATH_MAX: 100 levels of Japanese folder names, --apply"
+deep="$work/deep"
+python3 "$make_tree" deep "$deep" --seed 20240616 --levels 100 --files 3 >/dev/null
+# The path part of the longest line, in bytes.
+longest=$("$cli" -r "$deep" |
+  LC_ALL=C awk '{ n = index($0, " \342\206\222 ") - 1; if (n > m) m = n } END { print m }')
+proposals=$("$cli" -r "$deep" | wc -l)
+set +e
+"$cli" -r --apply "$deep" >"$work/deep.out" 2>"$work/deep.err"
+deep_exit=$?
+set -e
+renamed=$(wc -l <"$work/deep.out")
+left=$("$cli" -r "$deep" | wc -l)
+# Down to the bottom through handles: every folder name renamed (no
+# ideographic space left), 100 levels.
+levels=$(python3 - "$deep" <<'PY'
+import os, sys
+fd, levels = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY), 0
+while True:
+    subdirs = [e.name for e in os.scandir(fd) if e.is_dir(follow_symlinks=False)]
+    if len(subdirs) != 1 or "\u3000" in subdirs[0]:
+        break
+    child = os.open(subdirs[0], os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+    os.close(fd)
+    fd, levels = child, levels + 1
+print(levels)
+PY
+)
+echo "longest path in the dry run: $longest bytes (PATH_MAX 4096); proposals: $proposals"
+echo "--apply: exit $deep_exit, $renamed renamed, $(wc -l <"$work/deep.err") lines on stderr;" \
+  "left after it: $left; renamed folder levels: $levels"
+echo "$deep_exit $proposals $renamed $left $levels" >"$work/deep.txt"
+
+echo
 echo "== result"
 python3 - "$work" <<'EOF'
 import json, os, sys
 work = sys.argv[1]
 med, cpu = {}, {}
-for name in ("fast.json", "convmv.json"):
+for name in ("fast.json", "convmv.json", "nested.json", "nested_detox.json"):
     for r in json.load(open(os.path.join(work, name)))["results"]:
         med[r["command"]] = r["median"]
         cpu[r["command"]] = r["user"] + r["system"]  # means over the runs
@@ -125,7 +189,7 @@ def row(label, value, target, ok):
     print("%-44s %10s   target %-8s %s" % (label, value, target, "met" if ok else "NOT MET"))
 print("median dry run: quillane-cli %.1f ms, detox -n %.1f ms, convmv --nfc %.1f ms"
       % (q * 1e3, d * 1e3, c * 1e3))
-row("speed-up over detox -n -r", "%.2fx" % (d / q), ">= 3x", d / q >= 3)
+row("speed-up over detox -n -r", "%.2fx" % (d / q), ">= 6x", d / q >= 6)
 row("speed-up over convmv --nfc -r", "%.1fx" % (c / q), ">= 30x", c / q >= 30)
 row("--apply beyond the dry run, per renamed file", "%.2f us" % apply_us, "<= 15 us", apply_us <= 15)
 # On a busy machine wall-clock ratios drift; processor time is steadier (but
@@ -134,5 +198,17 @@ print("processor time (user+sys, mean): quillane-cli %.0f ms, detox %.0f ms, con
       "ratios %.2fx and %.1fx"
       % (cpu["quillane-cli"] * 1e3, cpu["detox"] * 1e3, cpu["convmv"] * 1e3,
          cpu["detox"] / cpu["quillane-cli"], cpu["convmv"] / cpu["quillane-cli"]))
+nq, nd, ns = med["quillane-cli-400k"], med["detox-400k"], med["quillane-cli-100k"]
+rss = int(open(os.path.join(work, "rss.txt")).read())
+print("nested 1,000 x 400: quillane-cli %.1f ms, detox -n %.1f ms; 250 x 400: quillane-cli %.1f ms"
+      % (nq * 1e3, nd * 1e3, ns * 1e3))
+row("nested: speed-up over detox -n -r", "%.2fx" % (nd / nq), ">= 8x", nd / nq >= 8)
+row("nested: peak memory", "%.1f MB" % (rss / 1024), "<= 30 MB", rss <= 30 * 1024)
+row("nested: 4x the names, time ratio", "%.2fx" % (nq / ns), "4x+-15%", 3.4 <= nq / ns <= 4.6)
+print("nested processor time (user+sys, mean): quillane-cli 400k %.0f ms, 100k %.0f ms, detox %.0f ms"
+      % (cpu["quillane-cli-400k"] * 1e3, cpu["quillane-cli-100k"] * 1e3, cpu["detox-400k"] * 1e3))
+code, proposals, renamed, left, levels = map(int, open(os.path.join(work, "deep.txt")).read().split())
+row("deep tree: --apply renamed to the bottom", "%d/%d, %d levels" % (renamed, proposals, levels),
+    "all, 100", code == 0 and renamed == proposals and left == 0 and levels == 100)
 print("load average at the end: " + " ".join(open("/proc/loadavg").read().split()[:3]))
 EOF

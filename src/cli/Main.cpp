@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,66 +189,86 @@ int ListRules(bool json) {
   return 0;
 }
 
-// --names: the proposals for names read from standard input.
+// One --names record: its line of output (JSON), or the line of text, or the
+// note on standard error.
+void ReportName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Options& o,
+                std::string_view name, const Simulated& r) {
+  std::string& line = out.buffer();
+  if (o.json) {
+    line += "{\"name\":";
+    AppendJsonBytes(line, name, !r.invalid);
+    line += ",\"proposal\":";
+    CliText::AppendJson(line, r.proposal);
+    line += ",\"hits\":";
+    AppendHits(line, r.hits);
+    AppendJsonNote(line, r);
+    if (r.invalid) line += ",\"invalid_utf8\":true";
+    line += "}\n";
+  } else if (r.note == NameNote::Undecodable) {
+    err.buffer() += std::string(kProgram) + ": " + CliText::Display(name) + UndecodableMessage(o);
+    err.MaybeFlush();
+  } else if (!r.proposal.empty()) {
+    CliText::AppendDisplay(line, name, !r.invalid);
+    line += kArrow;
+    CliText::AppendDisplay(line, r.proposal, true);
+    AppendMark(line, r);
+    line += '\n';
+  }
+  out.MaybeFlush();
+}
+
+// --names: the proposals for names read from standard input, a block at a
+// time, so that memory does not grow with the input.
 int RunNames(const CliOptions::Options& o) {
-  std::string input;
-  {
-    std::vector<char> block(1 << 20);
-    while (true) {
-      const ssize_t n = ::read(0, block.data(), block.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        std::fprintf(stderr, "%s: cannot read standard input\n", kProgram);
-        return 1;
-      }
-      if (n == 0) break;
-      input.append(block.data(), static_cast<std::size_t>(n));
-    }
-  }
+  constexpr std::size_t kRead = 1 << 20;
   const char separator = o.nul ? '\0' : '\n';
-  std::vector<std::string_view> names;
-  for (std::size_t pos = 0; pos < input.size();) {
-    std::size_t end = input.find(separator, pos);
-    if (end == std::string::npos) end = input.size();  // a last name without separator
-    names.push_back(std::string_view(input).substr(pos, end - pos));
-    pos = end + 1;
-  }
-
   CliProgress::Bar bar(::isatty(2));
-  const auto results = CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar);
-  bar.Clear();
-
   CliText::Writer out(1);
   CliText::Writer err(2, 64 * 1024);
   Counts counts;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const Simulated& r = results[i];
-    ++counts.names;
-    if (r.invalid) ++counts.invalid;
-    if (!r.proposal.empty()) ++counts.proposals;
-    std::string& line = out.buffer();
-    if (o.json) {
-      line += "{\"name\":";
-      AppendJsonBytes(line, names[i], !r.invalid);
-      line += ",\"proposal\":";
-      CliText::AppendJson(line, r.proposal);
-      line += ",\"hits\":";
-      AppendHits(line, r.hits);
-      AppendJsonNote(line, r);
-      if (r.invalid) line += ",\"invalid_utf8\":true";
-      line += "}\n";
-    } else if (r.note == NameNote::Undecodable) {
-      err.buffer() +=
-          std::string(kProgram) + ": " + CliText::Display(names[i]) + UndecodableMessage(o);
-      err.MaybeFlush();
-    } else if (!r.proposal.empty()) {
-      CliText::AppendDisplay(line, names[i], !r.invalid);
-      line += kArrow;
-      CliText::AppendDisplay(line, r.proposal, true);
-      AppendMark(line, r);
-      line += '\n';
+  std::string input;  // the unread rest of the last block, then the next one
+  std::vector<std::string_view> names;
+  bool end = false;
+  while (!end) {
+    const std::size_t kept = input.size();
+    input.resize(kept + kRead);
+    ssize_t n;
+    do {
+      n = ::read(0, input.data() + kept, kRead);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      std::fprintf(stderr, "%s: cannot read standard input\n", kProgram);
+      return 1;
     }
-    out.MaybeFlush();
+    input.resize(kept + static_cast<std::size_t>(n));
+    end = n == 0;
+    // Whole records only; at the end, a last name without separator too.
+    names.clear();
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+      const std::size_t stop = input.find(separator, pos);
+      if (stop == std::string::npos) {
+        if (!end) break;
+        names.push_back(std::string_view(input).substr(pos));
+        pos = input.size();
+        break;
+      }
+      names.push_back(std::string_view(input).substr(pos, stop - pos));
+      pos = stop + 1;
+    }
+    if (!names.empty()) {
+      const auto results =
+          CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar);
+      bar.Clear();
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const Simulated& r = results[i];
+        ++counts.names;
+        if (r.invalid) ++counts.invalid;
+        if (!r.proposal.empty()) ++counts.proposals;
+        ReportName(out, err, o, names[i], r);
+      }
+    }
+    input.erase(0, pos);
   }
   if (o.json) AppendSummary(out.buffer(), counts, false);
   out.Flush();
@@ -272,200 +293,263 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
   return "refused";
 }
 
-// The undo journal of an --apply run, with every planned rename written down
-// (fsync) before the first one. Without a journal the run still goes ahead.
-std::unique_ptr<UndoJournal::Writer> BeginJournal(const CliWalk::Scan& scan,
-                                                  const std::vector<CliWalk::Item>& items,
-                                                  CliText::Writer& err) {
-  std::vector<TargetEntry> all;
-  for (const CliWalk::Item& item : items) {
-    const Simulated& r = scan.Result(item);
-    if (r.proposal.empty()) continue;
-    all.push_back(TargetEntry{scan.Path(item), std::string(scan.Name(item)), r.proposal, true,
-                              scan.Folder(item)});
+// PATH arguments: the entries as the walk hands them on, a folder's block at
+// a time; with --apply each block is renamed, then reported, before the next
+// one is looked at.
+class PathReport final : public CliWalk::Sink {
+ public:
+  PathReport(const CliOptions::Options& o, CliWalk::Walk& walk)
+      : o_(o),
+        walk_(walk),
+        bar_(::isatty(2)),
+        out_(1, kOutCapacity),
+        err_(2, kErrCapacity),
+        predictor_(FileSys::Real()) {
+    predictor_.BeginPass();
   }
-  if (all.empty()) return nullptr;  // nothing to rename, nothing to take back
-  std::string error;
-  auto journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
-  if (journal) {
-    std::vector<RenameExecution::Step> steps = RenameExecution::Plan(all);
-    if (journal->Prepare(steps)) return journal;
-    error = "cannot write " + journal->Path();
+
+  void Entries(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) override {
+    outcomes_.assign(entries.size(), RenameExecution::EntryOutcome{});
+    Predict(entries, folder);
+    if (o_.apply) Rename(entries, folder);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      ReportEntry(entries[i], outcomes_[i], conflicts_[i]);
+    }
+    done_ += entries.size();
+    bar_.Poll(o_.apply ? "renaming" : "simulating", done_, 0);
   }
-  err.buffer() += std::string(kProgram) + ": " + error + "; this run cannot be undone\n";
-  err.Flush();
-  return nullptr;
-}
 
-// PATH arguments: the simulation, and with --apply the renaming.
-int RunPaths(const CliOptions::Options& o) {
-  CliProgress::Bar bar(::isatty(2));
-  CliWalk::Scan scan(o.checks, SimulationOptions(o), o.jobs, bar);
-  for (const std::string& path : o.paths) scan.Add(path, o.recursive);
-  scan.Finish();
-  const std::vector<CliWalk::Item>& items = scan.items();
-
-  constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
-  CliText::Writer out(1, kOutCapacity);
-  CliText::Writer err(2, kErrCapacity);
-  Counts counts;
-  bar.Clear();
-  for (const CliWalk::Problem& p : scan.problems()) {
-    err.buffer() +=
+  void Report(const CliWalk::Problem& p) override {
+    err_.buffer() +=
         std::string(kProgram) + ": " + CliText::Display(p.path) + ": " + p.message + "\n";
-    if (p.error) ++counts.errors;
+    if (p.error) ++counts_.errors;
+    FlushIfFull(err_, 0);
   }
-  err.Flush();
 
-  auto appendPath = [&scan](std::string& line, const CliWalk::Item& item) {
-    CliText::AppendDisplay(line, scan.Prefix(item));
-    CliText::AppendDisplay(line, scan.Name(item), !scan.Result(item).invalid);
+  bool Stopped() override { return gStopSignal != 0; }
+
+  int Finish() {
+    bar_.Clear();
+    if (journal_) journal_->Finish();
+    if (gStopSignal != 0) {
+      err_.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
+                       "reported were left alone\n";
+    }
+    err_.Flush();
+    if (o_.json && gStopSignal == 0) AppendSummary(out_.buffer(), counts_, o_.apply, true);
+    out_.Flush();
+    if (gStopSignal != 0) DieOfSignal(gStopSignal);
+    if (!o_.apply && !o_.json && counts_.proposals > 0) ApplyHint(counts_.proposals);
+    if (!out_.ok()) return 1;
+    return (counts_.errors > 0 || counts_.skipped > 0) ? 1 : 0;
+  }
+
+ private:
+  static constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
+
+  static std::string PathOf(const CliWalk::Entry& e) {
+    std::string path;
+    path.reserve(e.prefix.size() + e.name.size());
+    path.append(e.prefix).append(e.name);
+    return path;
+  }
+
+  // Which proposals renaming would skip, predicted in the order of the run
+  // against each folder's listing, read once.
+  void Predict(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) {
+    conflicts_.assign(entries.size(), Conflict::None);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const CliWalk::Entry& e = entries[i];
+      if (e.result->proposal.empty()) continue;
+      const TargetEntry entry{PathOf(e), {}, e.result->proposal, true, folder.id};
+      conflicts_[i] = predictor_.Next(entry);
+    }
+  }
+
+  // The undo journal, begun with the first block that renames anything;
+  // every block's renames are written to it (fsync) before they are made.
+  // Without a journal the run still goes ahead.
+  UndoJournal::Writer* Journal() {
+    if (journal_ || journalFailed_) return journal_.get();
+    std::string error;
+    journal_ = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+    if (!journal_) {
+      journalFailed_ = true;
+      err_.buffer() += std::string(kProgram) + ": " + error + "; this run cannot be undone\n";
+      FlushIfFull(err_, 0);
+    }
+    return journal_.get();
+  }
+
+  void Rename(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) {
+    targets_.clear();
+    targetIndex_.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const CliWalk::Entry& e = entries[i];
+      if (e.result->proposal.empty()) continue;
+      targets_.push_back(
+          TargetEntry{PathOf(e), std::string(e.name), e.result->proposal, true, folder.id});
+      targetIndex_.push_back(i);
+    }
+    if (targets_.empty()) return;
+    if (folder.folder == nullptr) {
+      for (const std::size_t i : targetIndex_) {
+        outcomes_[i] = {RenameExecution::Outcome::Refused, folder.error};
+      }
+      return;
+    }
+    const auto done = RenameExecution::RunInFolder(targets_, *folder.folder, {}, Journal());
+    // Overlapping PATH arguments: those still to come follow a renamed folder.
+    const bool overlapping = o_.paths.size() > 1;
+    for (std::size_t t = 0; t < done.size() && t < targetIndex_.size(); ++t) {
+      const CliWalk::Entry& e = entries[targetIndex_[t]];
+      outcomes_[targetIndex_[t]] = done[t];
+      if (overlapping && e.isDir && done[t].outcome == RenameExecution::Outcome::Renamed) {
+        walk_.Moved(std::string(e.prefix) + std::string(e.name),
+                    std::string(e.prefix) + targets_[t].currentName);
+      }
+    }
+  }
+
+  // The line of one entry: to standard output, or to standard error for an
+  // entry that is not renamed. Every line of PATH output is made here.
+  void ReportEntry(const CliWalk::Entry& e, const RenameExecution::EntryOutcome& outcome,
+                   Conflict conflict) {
+    const Simulated& r = *e.result;
+    const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
+    const bool skipped = o_.apply && !r.proposal.empty() && !renamed;
+    const bool undecodable = r.note == NameNote::Undecodable;
+    ++counts_.names;
+    if (conflict != Conflict::None) ++counts_.conflicts;
+    if (r.invalid) ++counts_.invalid;
+    if (!r.proposal.empty()) ++counts_.proposals;
+    if (renamed) ++counts_.renamed;
+    if (skipped || (o_.apply && undecodable)) ++counts_.skipped;
+
+    auto appendPath = [this, &e, &r](std::string& line) {
+      line += Shown(e, shownPrefix_, [](std::string& out, std::string_view prefix, bool valid) {
+        CliText::AppendDisplay(out, prefix, valid);
+      });
+      CliText::AppendDisplay(line, e.name, !r.invalid);
+    };
+    if (o_.json) {
+      std::string& line = out_.buffer();
+      const bool pathValid = !r.invalid && e.prefixValid;
+      line += "{\"name\":";
+      AppendJsonBytes(line, e.name, !r.invalid);
+      line += ",\"proposal\":";
+      CliText::AppendJson(line, r.proposal);
+      line += ",\"hits\":";
+      AppendHits(line, r.hits);
+      AppendJsonNote(line, r);
+      line += ",\"path\":";
+      if (pathValid) {
+        // Valid prefix and name: escaped side by side, no joined copy.
+        line += '"';
+        line += Shown(e, jsonPrefix_, [](std::string& out, std::string_view prefix, bool) {
+          CliText::AppendJson(out, prefix);
+          out.pop_back();
+          out.erase(0, 1);
+        });
+        const std::size_t open = line.size();
+        CliText::AppendJson(line, e.name);
+        line.erase(open, 1);
+      } else {
+        CliText::AppendJson(line, CliText::Display(PathOf(e)));
+      }
+      if (conflict != Conflict::None) {
+        line += ",\"conflict\":\"";
+        line += Conflicts::Name(conflict);
+        line += '"';
+      }
+      if (o_.apply) {
+        line += ",\"result\":\"";
+        line += undecodable ? "not valid UTF-8" : Reason(outcome);
+        line += '"';
+      }
+      if (r.invalid) line += ",\"invalid_utf8\":true";
+      if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
+      line += "}\n";
+    } else if (undecodable) {
+      std::string& line = err_.buffer();
+      line += kProgram;
+      line += ": ";
+      appendPath(line);
+      line += UndecodableMessage(o_);
+    } else if (skipped) {
+      std::string& line = err_.buffer();
+      line += kProgram;
+      line += ": ";
+      appendPath(line);
+      line += kArrow;
+      CliText::AppendDisplay(line, r.proposal, true);
+      AppendMark(line, r);
+      line += ": skipped (";
+      line += Reason(outcome);
+      line += ")\n";
+    } else if (!r.proposal.empty()) {
+      std::string& line = out_.buffer();
+      appendPath(line);
+      line += kArrow;
+      CliText::AppendDisplay(line, r.proposal, true);
+      AppendMark(line, r);
+      if (conflict != Conflict::None) {
+        line += "  (";
+        line += Conflicts::Name(conflict);
+        line += ')';
+      }
+      line += '\n';
+    }
+    FlushIfFull(out_, kOutCapacity);
+    FlushIfFull(err_, kErrCapacity);
+  }
+
+  // A folder's prefix as shown, escaped once for all of its entries.
+  struct ShownPrefix {
+    std::string raw, shown;
+    bool valid = false;
   };
+  template <typename Escape>
+  static const std::string& Shown(const CliWalk::Entry& e, ShownPrefix& cache, Escape escape) {
+    if (cache.raw.size() != e.prefix.size() || cache.valid != e.prefixValid ||
+        cache.raw != e.prefix) {
+      cache.raw.assign(e.prefix);
+      cache.valid = e.prefixValid;
+      cache.shown.clear();
+      escape(cache.shown, e.prefix, e.prefixValid);
+    }
+    return cache.shown;
+  }
 
-  // With --apply the run is written ahead to the undo journal, whole, before
-  // the first rename.
-  std::unique_ptr<UndoJournal::Writer> journal;
-  if (o.apply) journal = BeginJournal(scan, items, err);
-  // Renaming would skip these; predicted in the order of the run.
-  Conflicts::Predictor predictor(FileSys::Real());
-  predictor.BeginPass();
-  std::vector<Conflict> conflicts;
+  void FlushIfFull(CliText::Writer& w, std::size_t capacity) {
+    if (w.buffer().size() < capacity) return;
+    bar_.Clear();  // standard output may be the same terminal
+    w.Flush();
+  }
 
-  // With --apply the entries are renamed in list order, a block at a time, and
-  // each block is reported before the next one is touched.
-  constexpr std::size_t kBlock = 512;
-  std::vector<TargetEntry> targets;
-  std::vector<std::size_t> targetIndex;
-  std::vector<RenameExecution::EntryOutcome> outcomes(o.apply ? kBlock : 0);
-  const RenameExecution::EntryOutcome none;
-  // A single recursive walk renames a folder's contents before the folder,
-  // so only several PATH arguments can name items inside a renamed folder.
-  const bool overlapping = o.paths.size() > 1;
+  const CliOptions::Options& o_;
+  CliWalk::Walk& walk_;
+  CliProgress::Bar bar_;
+  CliText::Writer out_;
+  CliText::Writer err_;
+  Counts counts_;
+  std::size_t done_ = 0;
+  ShownPrefix shownPrefix_, jsonPrefix_;
+  std::vector<TargetEntry> targets_;
+  std::vector<std::size_t> targetIndex_;
+  std::vector<RenameExecution::EntryOutcome> outcomes_;
+  std::vector<Conflict> conflicts_;
+  Conflicts::Predictor predictor_;
+  std::unique_ptr<UndoJournal::Writer> journal_;
+  bool journalFailed_ = false;
+};
+
+int RunPaths(const CliOptions::Options& o) {
   if (o.apply) DeferStopSignals();
-  for (std::size_t begin = 0; begin < items.size() && gStopSignal == 0; begin += kBlock) {
-    const std::size_t end = std::min(items.size(), begin + kBlock);
-    conflicts.assign(end - begin, Conflict::None);
-    for (std::size_t i = begin; i < end; ++i) {
-      const Simulated& r = scan.Result(items[i]);
-      if (r.proposal.empty()) continue;
-      const TargetEntry entry{scan.Path(items[i]), {}, r.proposal, true, scan.Folder(items[i])};
-      conflicts[i - begin] = predictor.Next(entry);
-    }
-    if (o.apply) {
-      targets.clear();
-      targetIndex.clear();
-      std::fill(outcomes.begin(), outcomes.end(), none);
-      for (std::size_t i = begin; i < end; ++i) {
-        const Simulated& r = scan.Result(items[i]);
-        if (r.proposal.empty()) continue;
-        targets.push_back(TargetEntry{scan.Path(items[i]), std::string(scan.Name(items[i])),
-                                      r.proposal, true, scan.Folder(items[i])});
-        targetIndex.push_back(i - begin);
-      }
-      const auto done = RenameExecution::Run(targets, FileSys::Real(), {}, journal.get());
-      for (std::size_t t = 0; t < done.size() && t < targetIndex.size(); ++t) {
-        outcomes[targetIndex[t]] = done[t];
-        // Overlapping PATH arguments: entries inside a renamed folder follow it.
-        if (overlapping && done[t].outcome == RenameExecution::Outcome::Renamed) {
-          scan.Moved(scan.Path(items[begin + targetIndex[t]]), targets[t].path);
-        }
-      }
-      bar.Poll("renaming", end, items.size());
-    }
-
-    for (std::size_t i = begin; i < end; ++i) {
-      const CliWalk::Item& item = items[i];
-      const Simulated& r = scan.Result(item);
-      const RenameExecution::EntryOutcome& outcome = o.apply ? outcomes[i - begin] : none;
-      const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
-      const bool skipped = o.apply && !r.proposal.empty() && !renamed;
-      const Conflict conflict = conflicts[i - begin];
-      ++counts.names;
-      if (conflict != Conflict::None) ++counts.conflicts;
-      if (r.invalid) ++counts.invalid;
-      if (!r.proposal.empty()) ++counts.proposals;
-      if (renamed) ++counts.renamed;
-      const bool undecodable = r.note == NameNote::Undecodable;
-      if (skipped || (o.apply && undecodable)) ++counts.skipped;
-
-      if (o.json) {
-        std::string& line = out.buffer();
-        const bool pathValid = !r.invalid && Utf8::IsValid(scan.Prefix(item));
-        line += "{\"name\":";
-        AppendJsonBytes(line, scan.Name(item), !r.invalid);
-        line += ",\"proposal\":";
-        CliText::AppendJson(line, r.proposal);
-        line += ",\"hits\":";
-        AppendHits(line, r.hits);
-        AppendJsonNote(line, r);
-        line += ",\"path\":";
-        AppendJsonBytes(line, scan.Path(item), pathValid);
-        if (conflict != Conflict::None) {
-          line += ",\"conflict\":\"";
-          line += Conflicts::Name(conflict);
-          line += '"';
-        }
-        if (o.apply) {
-          line += ",\"result\":\"";
-          line += undecodable ? "not valid UTF-8" : Reason(outcome);
-          line += '"';
-        }
-        if (r.invalid) line += ",\"invalid_utf8\":true";
-        if (!pathValid && !r.invalid) line += ",\"path_escaped\":true";
-        line += "}\n";
-      } else if (undecodable) {
-        std::string& line = err.buffer();
-        line += kProgram;
-        line += ": ";
-        appendPath(line, item);
-        line += UndecodableMessage(o);
-      } else if (skipped) {
-        std::string& line = err.buffer();
-        line += kProgram;
-        line += ": ";
-        appendPath(line, item);
-        line += kArrow;
-        CliText::AppendDisplay(line, r.proposal, true);
-        AppendMark(line, r);
-        line += ": skipped (";
-        line += Reason(outcome);
-        line += ")\n";
-      } else if (!r.proposal.empty()) {
-        std::string& line = out.buffer();
-        appendPath(line, item);
-        line += kArrow;
-        CliText::AppendDisplay(line, r.proposal, true);
-        AppendMark(line, r);
-        if (conflict != Conflict::None) {
-          line += "  (";
-          line += Conflicts::Name(conflict);
-          line += ')';
-        }
-        line += '\n';
-      }
-      if (out.buffer().size() >= kOutCapacity) {
-        bar.Clear();  // standard output may be the same terminal
-        out.Flush();
-      }
-      if (err.buffer().size() >= kErrCapacity) {
-        bar.Clear();
-        err.Flush();
-      }
-    }
-  }
-  bar.Clear();
-  if (journal) journal->Finish();
-  if (gStopSignal != 0) {
-    err.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
-                    "reported were left alone\n";
-  }
-  err.Flush();
-  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply, true);
-  out.Flush();
-  if (gStopSignal != 0) DieOfSignal(gStopSignal);
-  if (!o.apply && !o.json && counts.proposals > 0) ApplyHint(counts.proposals);
-  if (!out.ok()) return 1;
-  return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
+  CliWalk::Walk walk(o.checks, SimulationOptions(o), o.jobs, o.apply);
+  PathReport report(o, walk);
+  walk.Run(o.paths, o.recursive, report);
+  return report.Finish();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +10,21 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/Progress.h"
+#include "engine/Utf8.h"
 #include "engine/VolumeNames.h"
 
 namespace CliWalk {
 namespace {
 
-constexpr std::size_t kBatchNames = 512;
+constexpr std::uint32_t kBatchShift = 8;
+constexpr std::uint32_t kBatch = 1u << kBatchShift;  // names simulated as one unit of work
+constexpr std::size_t kBlock = 512;                  // entries handed to the sink at once
 constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kPublish = 1024;  // events the walk collects before handing them on
+// How far the walk may run ahead of the sink, beyond the folders it stands in.
+constexpr std::size_t kAheadNames = 32768;
+constexpr std::size_t kAheadNodes = 256;
+constexpr std::size_t kSpareBatches = 64;
 
 // Eight bytes from `from` on, big-endian, so that most comparisons of the
 // byte-order sort are integer comparisons (names hold no NUL, so zero padding
@@ -29,131 +37,320 @@ std::uint64_t SortKey(std::string_view name, std::size_t from) {
   return key;
 }
 
+FileSys::Error FromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileSys::Error::NotFound;
+    case EACCES:
+    case EPERM:
+      return FileSys::Error::PermissionDenied;
+    case ENAMETOOLONG:
+      return FileSys::Error::NameTooLong;
+    default:
+      return FileSys::Error::Other;
+  }
+}
+
+// Every folder on the way down stays open: let the depth reach the hard
+// limit of open files rather than the usual 1,024.
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1 << 20);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::string ReadProblem(int error) {
+  return std::string("cannot read folder: ") + std::strerror(error);
+}
+
 }  // namespace
 
-struct Scan::Child {
-  std::uint64_t key[2];  // the first sixteen bytes
-  Item item;
-  bool isDir;
+// Up to kBatch names of one folder, back to back, and their simulation.
+struct Walk::Batch {
+  bool composes = false;  // composition alone is a change in the folder's volume
+  std::string names;
+  std::vector<std::uint32_t> ends;  // end of each name in `names`
+  std::vector<CliSimulate::Simulated> results;
+  // 0 waiting, 1 being simulated, 2 simulated (results may be read).
+  std::atomic<std::uint8_t> state{0};
+  // Under mutex_: the queue of batches no thread has taken yet.
+  bool queued = false;
+  Batch* prev = nullptr;
+  Batch* next = nullptr;
+
+  std::string_view Name(std::uint32_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(names).substr(begin, ends[i] - begin);
+  }
 };
 
-Scan::Scan(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options,
-           unsigned jobs, CliProgress::Bar& bar)
-    : checks_(checks), options_(options), threads_(CliSimulate::Threads(jobs)), bar_(bar) {}
+// A folder whose entries are being handed on: the names it holds (an
+// argument's folder holds just the argument) and the handle to it.
+struct Walk::Node {
+  Node* parent = nullptr;  // the folder whose entry this one is; nullptr at the top
+  std::string name;        // its name there
+  int fd = -1;
+  FileSys::Error error = FileSys::Error::None;  // why fd is -1
+  FileSys::FolderId id;                         // the folder (its parent's, for an argument)
+  bool composes = false;                        // see Batch::composes
+  std::vector<Batch*> batches;
+  std::vector<std::uint32_t> order;  // indexes in the order of work
+  std::vector<std::uint8_t> isDir;   // by index
+  std::uint32_t count = 0;
+  // The path up to this folder, "" or ending in "/": set at the top by the
+  // walk, below it made by the calling thread when first needed.
+  std::string prefix;
+  bool hasPrefix = false;
+  bool validKnown = false;
+  bool prefixValid = true;
+  std::unique_ptr<FileSys::Folder> folder;  // the calling thread's, for renaming
 
-std::uint32_t Scan::AddPrefix(std::string prefix, bool composes, const FileSys::FolderId& id) {
-  prefixes_.push_back(std::move(prefix));
-  prefixComposes_.push_back(composes);
-  prefixIds_.push_back(id);
-  return static_cast<std::uint32_t>(prefixes_.size() - 1);
+  std::string_view Name(std::uint32_t i) const {
+    return batches[i >> kBatchShift]->Name(i & (kBatch - 1));
+  }
+  const CliSimulate::Simulated& Result(std::uint32_t i) const {
+    return batches[i >> kBatchShift]->results[i & (kBatch - 1)];
+  }
+};
+
+struct Walk::Argument {
+  std::string shown;  // the argument without trailing "/"
+  std::string prefix;
+  std::string name;  // "" = the folder `prefix` stands for its contents
+  FileSys::FolderId parentId;
+  bool isDir = false;
+};
+
+struct Walk::Key {
+  std::uint64_t k0, k1;  // the first sixteen bytes
+  std::uint32_t index;
+};
+
+namespace {
+
+// The path of a folder for output: the top's prefix and the names below it.
+// Reads only what never changes after the node was made, so that both
+// threads may call it.
+template <typename Node>
+std::string ComposePrefix(const Node& node) {
+  std::vector<const Node*> chain;
+  const Node* top = &node;
+  for (; top->parent != nullptr; top = top->parent) chain.push_back(top);
+  std::size_t size = top->prefix.size();
+  for (const Node* n : chain) size += n->name.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out = top->prefix;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    out += (*it)->name;
+    out += '/';
+  }
+  return out;
 }
 
-Scan::~Scan() {
+// The folder's own path, as problems name it.
+std::string WithoutSlash(std::string prefix) {
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  return prefix;
+}
+
+}  // namespace
+
+Walk::Walk(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options,
+           unsigned jobs, bool hold)
+    : checks_(checks), options_(options), threads_(CliSimulate::Threads(jobs)), hold_(hold) {}
+
+Walk::~Walk() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
+    stop_ = true;
   }
-  wake_.notify_all();
+  workReady_.notify_all();
+  roomReady_.notify_all();
+  if (walker_.joinable()) walker_.join();
   for (auto& helper : helpers_) helper.join();
+  for (Batch* batch : spare_) delete batch;
 }
 
-Item Scan::AddName(std::string_view name, std::uint32_t prefix) {
-  if (open_ == nullptr) {
-    batches_.push_back(std::make_unique<Batch>());
-    open_ = batches_.back().get();
-    open_->names.reserve(kBatchNames * 64);
-    open_->ends.reserve(kBatchNames);
-    open_->composes.reserve(kBatchNames);
-  }
-  open_->names.append(name);
-  open_->composes.push_back(prefixComposes_[prefix]);
-  open_->ends.push_back(static_cast<std::uint32_t>(open_->names.size()));
-  const Item item{open_, static_cast<std::uint32_t>(open_->ends.size() - 1), prefix};
-  if (++named_ % 4096 == 0) bar_.Poll("reading folders", named_, 0);
-  if (open_->ends.size() == kBatchNames) Seal();
-  return item;
+// ---- names and their simulation
+
+Walk::Batch* Walk::NewBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.empty()) return new Batch;
+  Batch* batch = spare_.back();
+  spare_.pop_back();
+  return batch;
 }
 
-// Hands the open batch to the simulation threads; the walk only reads its
-// names from now on, and the thread that takes it fills its results.
-void Scan::Seal() {
-  if (open_ == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(open_);
-  }
-  open_ = nullptr;
-  wake_.notify_one();
-  // Threads start only once there is enough work to pay for them.
-  if (helpers_.size() + 1 < threads_ && batches_.size() >= 2 * (helpers_.size() + 1)) {
-    helpers_.emplace_back(&Scan::Work, this, false);
-  }
-}
-
-void Scan::Work(bool reports) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (true) {
-    wake_.wait(lock, [this] { return !queue_.empty() || closing_; });
-    if (queue_.empty()) return;
-    Batch* batch = queue_.front();
-    queue_.pop_front();
-    lock.unlock();
-    batch->results.resize(batch->ends.size());
-    RenameSimulation::Options options = options_;
-    for (std::uint32_t i = 0; i < batch->ends.size(); ++i) {
-      options.compositionIsChange = batch->composes[i];
-      CliSimulate::SimulateOne(batch->Name(i), checks_, options, batch->results[i]);
-    }
-    lock.lock();
-    simulated_ += batch->ends.size();
-    if (reports) bar_.Poll("simulating", simulated_, named_);
-  }
-}
-
-void Scan::Finish() {
-  Seal();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
-  }
-  wake_.notify_all();
-  Work(true);
-  for (auto& helper : helpers_) helper.join();
-  helpers_.clear();
-}
-
-// Entries below the folder `dir`, deepest first. Only one folder is open at a
-// time: a folder is read completely and closed before its subfolders.
-void Scan::Contents(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
+void Walk::Recycle(std::vector<Batch*>& spare, Batch* batch) {
+  if (spare.size() >= kSpareBatches) {
+    delete batch;
     return;
   }
-  struct stat dirStat;
-  const bool statted = ::fstat(fd, &dirStat) == 0;
-  const std::uint32_t prefix =
-      AddPrefix(dir.back() == '/' ? dir : dir + '/',
-                options_.compositionIsChange && VolumeNames::CompositionIsChangeFd(fd),
-                statted ? FileSys::FolderId{static_cast<std::uint64_t>(dirStat.st_dev),
-                                            static_cast<std::uint64_t>(dirStat.st_ino)}
-                        : FileSys::FolderId{});
+  batch->names.clear();
+  batch->ends.clear();
+  batch->state.store(0, std::memory_order_relaxed);
+  spare.push_back(batch);
+}
 
-  std::vector<Child> children;
-  // A folder's size in bytes bounds its number of names on the usual file
-  // systems; reserving avoids copying a large list while it grows.
-  if (statted && dirStat.st_size > 0) {
-    children.reserve(
-        std::min<std::size_t>(static_cast<std::size_t>(dirStat.st_size) / 16, 1 << 20));
+// Offers a filled batch to whichever thread gets to it first.
+void Walk::Seal(Batch* batch) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batch->queued = true;
+    batch->prev = tail_;
+    batch->next = nullptr;
+    (tail_ != nullptr ? tail_->next : head_) = batch;
+    tail_ = batch;
   }
-  // getdents64 with a large buffer: names and types in few calls, and d_type
-  // tells folders apart without a stat per name on the usual file systems.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!helpers_.empty()) workReady_.notify_one();
+}
+
+void Walk::Simulate(Batch& batch) {
+  const auto count = static_cast<std::uint32_t>(batch.ends.size());
+  batch.results.resize(count);
+  RenameSimulation::Options options = options_;
+  options.compositionIsChange = batch.composes;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CliSimulate::SimulateOne(batch.Name(i), checks_, options, batch.results[i]);
+  }
+  batch.state.store(2, std::memory_order_release);
+  batch.state.notify_all();
+}
+
+// Under mutex_.
+void Walk::Unqueue(Batch* batch) {
+  (batch->prev != nullptr ? batch->prev->next : head_) = batch->next;
+  (batch->next != nullptr ? batch->next->prev : tail_) = batch->prev;
+  batch->prev = batch->next = nullptr;
+  batch->queued = false;
+}
+
+// Simulates one queued batch, the oldest or the newest. Taking a batch out
+// of the queue and claiming it happen under the lock, so a batch in the
+// queue is always unclaimed and alive. False when nothing was queued.
+bool Walk::SimulateQueued(bool newest) {
+  Batch* batch = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batch = newest ? tail_ : head_;
+    if (batch == nullptr) return false;
+    Unqueue(batch);
+    batch->state.store(1, std::memory_order_relaxed);
+  }
+  Simulate(*batch);
+  return true;
+}
+
+// The calling thread needs the results now: simulates the batch itself, or
+// waits for the thread that took it.
+void Walk::Ensure(Batch& batch) {
+  std::uint8_t state = batch.state.load(std::memory_order_acquire);
+  if (state == 2) return;
+  bool mine = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (batch.queued) {
+      Unqueue(&batch);
+      batch.state.store(1, std::memory_order_relaxed);
+      mine = true;
+    }
+  }
+  if (mine) {
+    Simulate(batch);
+    return;
+  }
+  while ((state = batch.state.load(std::memory_order_acquire)) != 2) batch.state.wait(state);
+}
+
+void Walk::Help() {
   while (true) {
-    const ssize_t n = ::getdents64(fd, buffer_.get(), kBufferSize);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      workReady_.wait(lock, [this] { return head_ != nullptr || closing_; });
+      if (closing_) return;
+    }
+    SimulateQueued(false);
+  }
+}
+
+// ---- the walking thread
+
+void Walk::Emit(Node* node, std::uint32_t pos) {
+  local_.push_back(Event{node, pos});
+  if (local_.size() >= kPublish) Publish();
+}
+
+void Walk::Publish() {
+  if (local_.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  shared_.insert(shared_.end(), local_.begin(), local_.end());
+  local_.clear();
+  if (waitingForEvents_) eventsReady_.notify_one();
+}
+
+void Walk::AddProblem(Problem problem) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    problems_.push_back(std::move(problem));
+  }
+  Emit(nullptr, kProblem);
+}
+
+// Waits while the walk is too far ahead of the sink, simulating meanwhile.
+// The folders the walk stands in (`stackNames`, `stackNodes`) do not count:
+// they cannot be handed on before the walk leaves them.
+void Walk::Throttle(std::size_t stackNames, std::size_t stackNodes) {
+  auto ahead = [&](std::size_t names, std::size_t nodes) {
+    return liveNames_.load() - stackNames > names || liveNodes_.load() - stackNodes > nodes;
+  };
+  if (!ahead(kAheadNames, kAheadNodes)) return;
+  Publish();
+  while (!stop_ && ahead(kAheadNames / 2, kAheadNodes / 2)) {
+    if (threads_ > 1 && SimulateQueued(true)) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    waitingForRoom_ = true;
+    roomReady_.wait(lock, [&] { return stop_ || !ahead(kAheadNames / 2, kAheadNodes / 2); });
+    waitingForRoom_ = false;
+  }
+}
+
+// Waits until the sink has had everything handed out (and renamed it).
+void Walk::WaitDrained() {
+  Publish();
+  std::unique_lock<std::mutex> lock(mutex_);
+  waitingForRoom_ = true;
+  roomReady_.wait(lock, [&] { return stop_ || liveNodes_.load() == 0; });
+  waitingForRoom_ = false;
+}
+
+// What the walk needs to know of a folder it opened: which one it is, and
+// whether its volume tells composed and decomposed names apart.
+void Walk::Identify(Node& node) const {
+  struct stat st;
+  if (::fstat(node.fd, &st) == 0) {
+    node.id = FileSys::FolderId{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+  }
+  node.composes = options_.compositionIsChange && VolumeNames::CompositionIsChangeFd(node.fd);
+}
+
+// Reads a folder's names into batches, simulated by whichever thread is
+// free while the rest is still read, then sorts them into byte order.
+bool Walk::Read(Node& node) {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  Batch* batch = nullptr;
+  std::uint32_t count = 0;
+  bool ok = true;
+  while (true) {
+    const ssize_t n = ::getdents64(node.fd, buffer_.get(), kBufferSize);
     if (n < 0) {
       if (errno == EINTR) continue;
-      problems_.push_back({dir, std::string("cannot read folder: ") + std::strerror(errno), true});
+      AddProblem({WithoutSlash(ComposePrefix(node)), ReadProblem(errno), true});
+      ok = false;
       break;
     }
     if (n == 0) break;
@@ -163,66 +360,396 @@ void Scan::Contents(const std::string& dir) {
       const char* name = d->d_name;
       // Dot names ("." and ".." among them) are skipped with their subtrees.
       if (name[0] == '.') continue;
+      // d_type tells folders apart without a stat per name on the usual file systems.
       bool isDir = d->d_type == DT_DIR;
       if (d->d_type == DT_UNKNOWN) {
         struct stat st;
-        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        isDir = ::fstatat(node.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
-      const std::string_view view(name, std::strlen(name));
-      children.push_back(Child{{SortKey(view, 0), SortKey(view, 8)}, AddName(view, prefix), isDir});
+      if (batch == nullptr || batch->ends.size() == kBatch) {
+        if (batch != nullptr) Seal(batch);
+        batch = NewBatch();
+        batch->composes = node.composes;
+        node.batches.push_back(batch);
+      }
+      batch->names.append(name, std::strlen(name));
+      batch->ends.push_back(static_cast<std::uint32_t>(batch->names.size()));
+      node.isDir.push_back(isDir);
+      ++count;
     }
   }
-  ::close(fd);
+  if (batch != nullptr) Seal(batch);
+  node.count = count;
 
-  std::sort(children.begin(), children.end(), [this](const Child& a, const Child& b) {
-    if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-    if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-    return Name(a.item) < Name(b.item);
+  keys_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string_view name = node.Name(i);
+    keys_[i] = Key{SortKey(name, 0), SortKey(name, 8), i};
+  }
+  std::sort(keys_.begin(), keys_.end(), [&node](const Key& a, const Key& b) {
+    if (a.k0 != b.k0) return a.k0 < b.k0;
+    if (a.k1 != b.k1) return a.k1 < b.k1;
+    return node.Name(a.index) < node.Name(b.index);
   });
-  for (const Child& child : children) {
-    if (child.isDir) Contents(prefixes_[prefix] + std::string(Name(child.item)));
-    items_.push_back(child.item);
-  }
+  node.order.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
+  return ok;
 }
 
-void Scan::Add(const std::string& argument, bool recursive) {
-  // "dir/" names the folder "dir"; "/" stays itself.
-  std::string path = argument;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const auto slash = path.rfind('/');
-  const std::size_t nameOff = slash == std::string::npos ? 0 : slash + 1;
-  const std::string_view name = std::string_view(path).substr(nameOff);
-
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    problems_.push_back({argument, std::strerror(errno), true});
-    return;
+// Opens entry `index` of `parent`, a folder, through the parent's handle
+// without following a link, and reads it. nullptr (reported) when it
+// cannot be opened.
+Walk::Node* Walk::OpenChild(Node& parent, std::uint32_t index) {
+  const std::string_view name = parent.Name(index);
+  auto problemPath = [&] { return ComposePrefix(parent) + std::string(name); };
+  if (parent.fd < 0) {
+    AddProblem({problemPath(),
+                std::string("cannot read folder: ") + FileSys::Describe(parent.error), true});
+    return nullptr;
   }
-  // ".", ".." and "/" are places, not names that could be renamed.
-  if (name.empty() || name == "." || name == "..") {
-    if (recursive) {
-      Contents(path);
-    } else {
-      problems_.push_back({argument, "only its contents could be renamed, with -r", false});
+  const std::string own(name);
+  const int fd = ::openat(parent.fd, own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    AddProblem({problemPath(), ReadProblem(errno), true});
+    return nullptr;
+  }
+  auto* node = new Node;
+  node->parent = &parent;
+  node->name = own;
+  node->fd = fd;
+  Identify(*node);
+  Read(*node);
+  liveNodes_ += 1;
+  liveNames_ += node->count;
+  return node;
+}
+
+void Walk::WalkArgument(std::size_t index, bool recursive) {
+  Argument argument;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    argument = arguments_[index];
+  }
+  auto* top = new Node;
+  top->hasPrefix = true;
+  top->prefix = argument.prefix;
+  if (argument.name.empty()) {
+    // A place standing for its contents.
+    top->fd = ::open(argument.prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (top->fd < 0) {
+      AddProblem({argument.shown, ReadProblem(errno), true});
+      delete top;
+      return;
     }
-    return;
+    Identify(*top);
+    Read(*top);
+  } else {
+    // The argument's own folder, reached as the path says (links on the way
+    // are followed) and checked to be the folder seen at the start.
+    const char* dir = argument.prefix.empty() ? "." : argument.prefix.c_str();
+    top->fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (top->fd < 0) {
+      top->error = FromErrno(errno);
+    } else if (argument.parentId.Known() &&
+               (::fstat(top->fd, &st) != 0 ||
+                !(FileSys::FolderId{static_cast<std::uint64_t>(st.st_dev),
+                                    static_cast<std::uint64_t>(st.st_ino)} == argument.parentId))) {
+      ::close(top->fd);
+      top->fd = -1;
+      top->error = FileSys::Error::FolderReplaced;
+    }
+    top->id = argument.parentId;
+    top->composes =
+        options_.compositionIsChange && VolumeNames::CompositionIsChange(argument.prefix);
+    Batch* batch = NewBatch();
+    batch->composes = top->composes;
+    batch->names = argument.name;
+    batch->ends.push_back(static_cast<std::uint32_t>(batch->names.size()));
+    top->batches.push_back(batch);
+    Seal(batch);
+    top->isDir.push_back(argument.isDir);
+    top->order.push_back(0);
+    top->count = 1;
   }
-  if (name[0] == '.') {
-    problems_.push_back({argument, "skipped: the name begins with \".\"", false});
-    return;
+  liveNodes_ += 1;
+  liveNames_ += top->count;
+
+  // Depth first with an explicit stack, so that the depth is not bounded by
+  // the thread's stack. A folder's entry is handed on after its contents.
+  struct Frame {
+    Node* node;
+    std::uint32_t pos;
+    bool descended;
+  };
+  std::vector<Frame> stack{{top, 0, false}};
+  std::size_t stackNames = top->count;
+  auto done = [&](Node* node) {
+    if (!hold_ && node->fd >= 0) {
+      ::close(node->fd);  // a dry run needs no handle after the walk
+      node->fd = -1;
+    }
+    Emit(node, kDone);
+  };
+  while (!stack.empty()) {
+    if (stop_) {
+      for (const Frame& frame : stack) done(frame.node);
+      break;
+    }
+    Frame& frame = stack.back();
+    Node* node = frame.node;
+    if (frame.pos == node->count) {
+      stackNames -= node->count;
+      stack.pop_back();
+      done(node);
+      continue;
+    }
+    const std::uint32_t at = node->order[frame.pos];
+    if (recursive && node->isDir[at] && !frame.descended) {
+      frame.descended = true;
+      Throttle(stackNames, stack.size());
+      if (Node* child = OpenChild(*node, at)) {
+        stack.push_back(Frame{child, 0, false});
+        stackNames += child->count;
+      }
+      continue;
+    }
+    Emit(node, frame.pos);
+    ++frame.pos;
+    frame.descended = false;
   }
-  if (recursive && S_ISDIR(st.st_mode)) Contents(path);
-  std::string folder = path.substr(0, nameOff);
-  const bool composes = options_.compositionIsChange && VolumeNames::CompositionIsChange(folder);
-  const FileSys::FolderId id = FileSys::Real().Identify(nameOff == 0 ? std::string(".") : folder);
-  items_.push_back(AddName(name, AddPrefix(std::move(folder), composes, id)));
 }
 
-void Scan::Moved(const std::string& from, const std::string& to) {
-  const std::string inside = from + '/';
-  for (std::string& prefix : prefixes_) {
-    if (prefix.compare(0, inside.size(), inside) == 0) prefix.replace(0, from.size(), to);
+void Walk::WalkAll(bool recursive) {
+  bool folderBefore = false;
+  for (std::size_t i = 0; i < arguments_.size() && !stop_; ++i) {
+    // After a folder argument, later arguments may lie inside it: they are
+    // looked up only once its renames are done (see Moved).
+    if (folderBefore && hold_) WaitDrained();
+    Throttle(0, 0);
+    WalkArgument(i, recursive);
+    folderBefore = folderBefore || arguments_[i].isDir || arguments_[i].name.empty();
   }
+  Publish();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    walkDone_ = true;
+    if (waitingForEvents_) eventsReady_.notify_one();
+  }
+  // The names still waiting are simulated on two threads, not left to the
+  // sink's thread alone.
+  while (threads_ > 1 && !stop_ && SimulateQueued(true)) {
+  }
+}
+
+// ---- the calling thread
+
+bool Walk::Take(std::vector<Event>& events) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (shared_.empty() && !walkDone_) {
+    lock.unlock();
+    const bool worked = SimulateQueued(false);
+    lock.lock();
+    if (worked || !shared_.empty() || walkDone_) continue;
+    waitingForEvents_ = true;
+    eventsReady_.wait(lock);
+    waitingForEvents_ = false;
+  }
+  if (shared_.empty()) return false;
+  events.swap(shared_);
+  return true;
+}
+
+void Walk::Release(Node* node) {
+  node->folder.reset();
+  if (node->fd >= 0) ::close(node->fd);
+  liveNames_ -= node->count;
+  liveNodes_ -= 1;
+  // After a stop a folder goes before all of its names were needed: none of
+  // its batches may be taken any more, and one being simulated is waited for.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch* batch : node->batches) {
+      if (batch->queued) Unqueue(batch);
+    }
+  }
+  for (Batch* batch : node->batches) {
+    while (batch->state.load(std::memory_order_acquire) == 1) batch->state.wait(1);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch* batch : node->batches) Recycle(spare_, batch);
+    if (waitingForRoom_) roomReady_.notify_one();
+  }
+  delete node;
+}
+
+const std::string& Walk::Prefix(Node& node) {
+  if (!node.hasPrefix) {
+    // The parent's prefix, when made already, saves walking up to the top.
+    Node* parent = node.parent;
+    if (parent != nullptr && parent->hasPrefix) {
+      node.prefix.reserve(parent->prefix.size() + node.name.size() + 1);
+      node.prefix = parent->prefix;
+      node.prefix += node.name;
+      node.prefix += '/';
+    } else {
+      node.prefix = ComposePrefix(node);
+    }
+    node.hasPrefix = true;
+  }
+  if (!node.validKnown) {
+    node.prefixValid = Utf8::IsValid(node.prefix);
+    node.validKnown = true;
+  }
+  return node.prefix;
+}
+
+void Walk::Moved(const std::string& from, const std::string& to) {
+  const std::string inside = from + '/';
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Argument& argument : arguments_) {
+    if (argument.prefix.compare(0, inside.size(), inside) == 0) {
+      argument.prefix.replace(0, from.size(), to);
+      argument.shown.replace(0, from.size(), to);
+    }
+  }
+}
+
+void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& sink) {
+  // Every argument is looked at first, as it stands before anything is renamed.
+  for (const std::string& given : arguments) {
+    Argument argument;
+    // "dir/" names the folder "dir"; "/" stays itself.
+    std::string path = given;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    const std::size_t nameOff = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view name = std::string_view(path).substr(nameOff);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      sink.Report({given, std::strerror(errno), true});
+      continue;
+    }
+    argument.shown = path;
+    // ".", ".." and "/" are places, not names that could be renamed.
+    if (name.empty() || name == "." || name == "..") {
+      if (!recursive) {
+        sink.Report({given, "only its contents could be renamed, with -r", false});
+        continue;
+      }
+      argument.prefix = path.back() == '/' ? path : path + '/';
+      argument.isDir = true;
+    } else if (name[0] == '.') {
+      sink.Report({given, "skipped: the name begins with \".\"", false});
+      continue;
+    } else {
+      argument.prefix = path.substr(0, nameOff);
+      argument.name = name;
+      argument.parentId =
+          FileSys::Real().Identify(nameOff == 0 ? std::string(".") : argument.prefix);
+      argument.isDir = S_ISDIR(st.st_mode);
+    }
+    arguments_.push_back(std::move(argument));
+  }
+  if (arguments_.empty()) return;
+
+  RaiseOpenFileLimit();
+  for (unsigned t = 2; t < threads_; ++t) helpers_.emplace_back(&Walk::Help, this);
+  walker_ = std::thread(&Walk::WalkAll, this, recursive);
+
+  std::vector<Event> events;
+  std::size_t next = 0;
+  std::vector<Entry> block;
+  block.reserve(kBlock);
+  Node* blockNode = nullptr;
+  bool stopped = false;
+  auto flush = [&] {
+    if (block.empty()) return;
+    FolderRef ref;
+    ref.id = blockNode->id;
+    if (hold_) {
+      if (!blockNode->folder && blockNode->fd >= 0) {
+        blockNode->folder = FileSys::AdoptFolder(blockNode->fd);
+      }
+      ref.folder = blockNode->folder.get();
+      ref.error = ref.folder != nullptr                      ? FileSys::Error::None
+                  : blockNode->error != FileSys::Error::None ? blockNode->error
+                                                             : FileSys::Error::NotFound;
+    }
+    sink.Entries(block, ref);
+    block.clear();
+    if (sink.Stopped()) stopped = true;
+  };
+
+  while (!stopped) {
+    if (next == events.size()) {
+      flush();  // before waiting, so that output and renames keep up with the walk
+      if (stopped) break;
+      events.clear();
+      next = 0;
+      if (!Take(events)) break;
+    }
+    const Event event = events[next++];
+    if (event.pos == kProblem) {
+      flush();
+      Problem problem;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        problem = std::move(problems_.front());
+        problems_.pop_front();
+      }
+      if (!stopped) sink.Report(problem);
+      continue;
+    }
+    Node* node = event.node;
+    if (event.pos == kDone) {
+      if (node == blockNode) {
+        flush();
+        blockNode = nullptr;
+      }
+      Release(node);
+      continue;
+    }
+    if (node != blockNode || block.size() == kBlock) {
+      flush();
+      if (stopped) break;
+      blockNode = node;
+    }
+    const std::uint32_t at = node->order[event.pos];
+    Ensure(*node->batches[at >> kBatchShift]);
+    const std::string& prefix = Prefix(*node);
+    block.push_back(
+        Entry{prefix, node->Name(at), &node->Result(at), node->prefixValid, node->isDir[at] != 0});
+  }
+  flush();
+
+  if (stopped) {
+    // The rest is left alone: the walk ends, its folders are let go.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    roomReady_.notify_all();
+    for (; next < events.size(); ++next) {
+      if (events[next].pos == kDone) Release(events[next].node);
+    }
+    events.clear();
+    while (Take(events)) {
+      for (const Event& event : events) {
+        if (event.pos == kDone) Release(event.node);
+      }
+      events.clear();
+    }
+  }
+  walker_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  workReady_.notify_all();
+  for (auto& helper : helpers_) helper.join();
+  helpers_.clear();
 }
 
 }  // namespace CliWalk

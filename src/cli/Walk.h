@@ -1,12 +1,18 @@
-// Collects the entries to work on from the PATH arguments and simulates their
-// names on other threads while the folders are still being read.
+// Walks the PATH arguments on folder handles and streams their entries, with
+// their names simulated, to a sink in the order of work. Folders are opened
+// one name at a time relative to their parent's handle, so no operation
+// depends on the length of the full path; full paths exist only for output.
+// A folder's names stay in memory only until its last entry has been handed
+// on: memory follows the widest folder and the depth, not the tree.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,31 +23,7 @@
 #include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 
-namespace CliProgress {
-class Bar;
-}
-
 namespace CliWalk {
-
-// A few hundred names read from disk, simulated as one unit of work.
-struct Batch {
-  std::string names;                // the names back to back
-  std::vector<std::uint32_t> ends;  // end of each name in `names`
-  std::vector<bool> composes;       // per name: composition alone is a change in its folder
-  std::vector<CliSimulate::Simulated> results;
-
-  std::string_view Name(std::uint32_t i) const {
-    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(names).substr(begin, ends[i] - begin);
-  }
-};
-
-// One entry in the order of work.
-struct Item {
-  const Batch* batch;
-  std::uint32_t index;   // in the batch
-  std::uint32_t prefix;  // the folder part of the path, see Scan::Prefix
-};
 
 struct Problem {
   std::string path;
@@ -49,74 +31,130 @@ struct Problem {
   bool error;           // counts towards exit status 1 (notes do not)
 };
 
-class Scan {
+// One entry, as handed to the sink. The views stay valid during the call.
+struct Entry {
+  std::string_view prefix;  // the folder part of the path: "" or ending in "/"
+  std::string_view name;
+  const CliSimulate::Simulated* result;
+  bool prefixValid;  // the prefix is UTF-8
+  bool isDir;
+};
+
+// The folder that a block of entries lies in, held open for renaming.
+struct FolderRef {
+  FileSys::Folder* folder = nullptr;  // nullptr: not opened (see error); always in a dry run
+  FileSys::Error error = FileSys::Error::None;
+  FileSys::FolderId id;  // the folder as it was read
+};
+
+class Sink {
  public:
+  virtual ~Sink() = default;
+  // Consecutive entries of one folder in the order of work (at most a few
+  // hundred at a time). Called on the thread that runs Walk::Run.
+  virtual void Entries(std::span<const Entry> entries, const FolderRef& folder) = 0;
+  virtual void Report(const Problem& problem) = 0;
+  // Asked after every block: true ends the run; the rest is left alone.
+  virtual bool Stopped() = 0;
+};
+
+class Walk {
+ public:
+  // `jobs` threads simulate (0 = one per processor): the sink's, the walk's
+  // while it waits, and helpers. `hold`: keep every folder open until its
+  // entries have been handed on (for renaming); a dry run closes a folder as
+  // soon as it has been read.
   // `options.compositionIsChange` says whether composition may count at all;
   // where it may, each folder's volume decides.
-  Scan(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options, unsigned jobs,
-       CliProgress::Bar& bar);
-  ~Scan();
-  Scan(const Scan&) = delete;
-  Scan& operator=(const Scan&) = delete;
+  Walk(const RuleCatalogue::Checks& checks, const RenameSimulation::Options& options, unsigned jobs,
+       bool hold);
+  ~Walk();
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
 
-  // Adds the entries for one PATH argument. Without `recursive` a PATH is one
-  // entry (a folder too). With it, a folder's contents come before the
-  // folder, each folder's names in byte order, every subfolder's contents
-  // before the subfolder itself: renaming an entry never changes the path of
-  // an entry still to come. Names beginning with "." are skipped with their
-  // subtrees; symbolic links are entries and are never followed. ".", ".."
-  // and "/" stand for their contents only.
-  void Add(const std::string& argument, bool recursive);
+  // Hands every entry of the PATH arguments to `sink`. Without `recursive` a
+  // PATH is one entry (a folder too). With it, a folder's contents come
+  // before the folder, each folder's names in byte order, every subfolder's
+  // contents before the subfolder itself: renaming an entry never changes
+  // the path of an entry still to come. Names beginning with "." are skipped
+  // with their subtrees; symbolic links are entries and are never followed.
+  // ".", ".." and "/" stand for their contents only.
+  void Run(const std::vector<std::string>& arguments, bool recursive, Sink& sink);
 
-  // Waits until every name is simulated. Call once, after the last Add.
-  void Finish();
-
-  const std::vector<Item>& items() const { return items_; }
-  const std::vector<Problem>& problems() const { return problems_; }
-
-  std::string_view Name(const Item& item) const { return item.batch->Name(item.index); }
-  const CliSimulate::Simulated& Result(const Item& item) const {
-    return item.batch->results[item.index];
-  }
-  // The path is Prefix + Name: "" for a bare name, else a folder ending in "/".
-  const std::string& Prefix(const Item& item) const { return prefixes_[item.prefix]; }
-  std::string Path(const Item& item) const { return Prefix(item) + std::string(Name(item)); }
-  // The identity of the item's folder when it was read.
-  const FileSys::FolderId& Folder(const Item& item) const { return prefixIds_[item.prefix]; }
-
-  // After the item at `from` was renamed to `to`: entries still to come that
-  // lie inside it (when PATH arguments overlap) follow it.
+  // From the sink, after it renamed the folder at `from` to `to`: PATH
+  // arguments still to come that lie inside it (when arguments overlap)
+  // follow it.
   void Moved(const std::string& from, const std::string& to);
 
  private:
-  struct Child;
-  Item AddName(std::string_view name, std::uint32_t prefix);
-  std::uint32_t AddPrefix(std::string prefix, bool composes, const FileSys::FolderId& id);
-  void Contents(const std::string& dir);
-  void Seal();
-  void Work(bool reports);
+  struct Batch;
+  struct Node;
+  struct Argument;
+  struct Event {
+    Node* node;
+    std::uint32_t pos;  // in the node's order, or one of the marks below
+  };
+  static constexpr std::uint32_t kDone = 0xFFFFFFFF;     // the node has no more entries
+  static constexpr std::uint32_t kProblem = 0xFFFFFFFE;  // the next of problems_
+
+  // The walking thread.
+  void WalkAll(bool recursive);
+  void WalkArgument(std::size_t index, bool recursive);
+  bool Read(Node& node);
+  void Identify(Node& node) const;
+  Node* OpenChild(Node& parent, std::uint32_t index);
+  void Emit(Node* node, std::uint32_t pos);
+  void AddProblem(Problem problem);
+  void Publish();
+  void Throttle(std::size_t stackNames, std::size_t stackNodes);
+  void WaitDrained();
+
+  // Names and their simulation.
+  Batch* NewBatch();
+  void Seal(Batch* batch);
+  void Unqueue(Batch* batch);
+  bool SimulateQueued(bool newest);
+  void Simulate(Batch& batch);
+  void Ensure(Batch& batch);
+  void Help();
+
+  // The calling thread.
+  bool Take(std::vector<Event>& events);
+  void Release(Node* node);
+  static void Recycle(std::vector<Batch*>& spare, Batch* batch);
+  const std::string& Prefix(Node& node);
 
   const RuleCatalogue::Checks checks_;
   const RenameSimulation::Options options_;
   const unsigned threads_;
-  CliProgress::Bar& bar_;
+  const bool hold_;
+  std::vector<Argument> arguments_;
+  std::unique_ptr<char[]> buffer_;  // getdents64
 
-  std::vector<std::unique_ptr<Batch>> batches_;
-  Batch* open_ = nullptr;
-  std::vector<std::string> prefixes_;
-  std::vector<FileSys::FolderId> prefixIds_;
-  std::vector<bool> prefixComposes_;  // per prefix, see Batch::composes
-  std::vector<Item> items_;
-  std::vector<Problem> problems_;
-  std::unique_ptr<char[]> buffer_;
-
-  // Sealed batches waiting for a thread.
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Batch*> queue_;
+  std::condition_variable eventsReady_;  // the calling thread waits for events
+  std::condition_variable roomReady_;    // the walking thread waits for room
+  std::condition_variable workReady_;    // helper threads wait for batches
+  std::vector<Event> shared_;            // published, not yet taken
+  std::deque<Problem> problems_;
+  Batch* head_ = nullptr;  // sealed batches not yet taken by a thread, oldest first
+  Batch* tail_ = nullptr;
+  std::vector<Batch*> spare_;
+  bool walkDone_ = false;
   bool closing_ = false;
-  std::size_t named_ = 0;
-  std::size_t simulated_ = 0;  // under mutex_
+  bool waitingForEvents_ = false;
+  bool waitingForRoom_ = false;
+  std::atomic<bool> stop_{false};
+  // Entries and folders handed out and not yet released by the calling thread.
+  std::atomic<std::size_t> liveNames_{0};
+  std::atomic<std::size_t> liveNodes_{0};
+
+  // The walking thread's own.
+  std::vector<Event> local_;  // events not yet published
+  struct Key;
+  std::vector<Key> keys_;  // for sorting a folder
+
+  std::thread walker_;
   std::vector<std::thread> helpers_;
 };
 

@@ -1,19 +1,26 @@
 // Runs the real quillane-cli executable on names and temporary trees.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,8 +39,11 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program with `args`, feeding `input` to its standard input.
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = {}) {
+// Runs the program with `args`, feeding `input` to its standard input. With
+// `whileBlocked`, standard output is not read until the program has filled
+// the pipe (it then waits in a write); `whileBlocked` runs at that moment.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = {},
+               const std::function<void()>& whileBlocked = {}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -60,6 +70,15 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input = 
   if (input.empty()) {
     close(in[1]);
     inOpen = false;
+  }
+  if (whileBlocked) {
+    int queued = 0;
+    for (int i = 0; i < 3000 && queued < 65536; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ioctl(out[0], FIONREAD, &queued) != 0) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    whileBlocked();
   }
   // Write and read at the same time, so that neither side blocks on a full pipe.
   while (outOpen || errOpen) {
@@ -119,8 +138,34 @@ class CliTree : public ::testing::Test {
     root_ = templ;
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    // Through handles: a tree may be deeper than any path can name.
+    const int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+      RemoveContents(fd);
+      close(fd);
+    }
+    rmdir(root_.c_str());
+  }
+
+  static void RemoveContents(int dirFd) {
+    DIR* dir = fdopendir(dup(dirFd));
+    if (dir == nullptr) return;
+    std::vector<std::pair<std::string, bool>> names;
+    while (const dirent* d = readdir(dir)) {
+      const std::string name = d->d_name;
+      if (name != "." && name != "..") names.emplace_back(name, d->d_type == DT_DIR);
+    }
+    closedir(dir);
+    for (const auto& [name, isDir] : names) {
+      if (isDir) {
+        const int child = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (child >= 0) {
+          RemoveContents(child);
+          close(child);
+        }
+      }
+      unlinkat(dirFd, name.c_str(), isDir ? AT_REMOVEDIR : 0);
+    }
   }
 
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
@@ -655,6 +700,176 @@ TEST(CliCompletion, EveryShellCompletesEveryOption) {
     EXPECT_TRUE(std::regex_search(bash, word));
     EXPECT_TRUE(std::regex_search(zsh, word));
     EXPECT_NE(fish.find("-l " + name + " "), std::string::npos);
+  }
+}
+
+TEST_F(CliTree, OverlappingArgumentsFollowARenamedFolder) {
+  Folder("A Dir");
+  File("A Dir/B File.TXT", "b");
+  const Outcome run =
+      RunCli({"--apply", "--rules", kRows13And14, Path("A Dir"), Path("A Dir/B File.TXT")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            Path("A Dir") + " \u2192 A_Dir\n" + Path("A_Dir/B File.TXT") + " \u2192 B_File.txt\n");
+  EXPECT_EQ(Content("A_Dir/B_File.txt"), "b");
+}
+
+std::string Num(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+TEST_F(CliTree, TreeDeeperThanPathMaxIsRenamedToTheBottom) {
+  // 100 levels of 48-byte Japanese folder names, a file at every level: the
+  // deeper paths pass PATH_MAX and can only be reached through handles.
+  constexpr int kLevels = 100;
+  const std::string word =
+      "\u5199\u771f\u30d5\u30a9\u30eb\u30c0\u8cc7\u6599\u4f1a\u8b70\u3072\u3089\u304c\u306a";
+  auto folderName = [&](int level, bool renamed) {
+    return word + (renamed ? "_" : "\u3000") + Num(level);
+  };
+  auto fileName = [](int level, bool renamed) {
+    return "\u30d5\u30a1\u30a4\u30eb" + std::string(renamed ? "_" : " ") + Num(level) +
+           (renamed ? ".txt" : ".TXT");
+  };
+  ASSERT_GT(kLevels * (folderName(0, false).size() + 1), static_cast<std::size_t>(PATH_MAX));
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < kLevels; ++level) {
+    const int file = openat(fd, fileName(level, false).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, Num(level).data(), 3), 3);
+    close(file);
+    ASSERT_EQ(mkdirat(fd, folderName(level, false).c_str(), 0755), 0);
+    const int child = openat(fd, folderName(level, false).c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = child;
+    ASSERT_GE(fd, 0);
+  }
+  close(fd);
+
+  const Outcome run = RunCli({"-r", "--apply", "--rules", kRows13And14, root_});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err.substr(0, 300), "");
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u * kLevels);
+  // Each folder's file comes before its subfolder ("\u30d5" < "\u5199"),
+  // then the folders from the deepest up; paths are printed in full.
+  std::string prefix = root_ + "/";
+  for (int level = 0; level < kLevels; ++level) {
+    EXPECT_EQ(lines[level], prefix + fileName(level, false) + " \u2192 " + fileName(level, true));
+    if (level + 1 < kLevels) prefix += folderName(level, false) + "/";
+  }
+  EXPECT_GT(prefix.size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_EQ(lines[kLevels],
+            prefix + folderName(kLevels - 1, false) + " \u2192 " + folderName(kLevels - 1, true));
+  EXPECT_EQ(lines.back(), root_ + "/" + folderName(0, false) + " \u2192 " + folderName(0, true));
+
+  // Down to the bottom: every name renamed, every file still itself.
+  fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < kLevels && fd >= 0; ++level) {
+    SCOPED_TRACE(level);
+    char content[4] = {};
+    const int file = openat(fd, fileName(level, true).c_str(), O_RDONLY);
+    EXPECT_GE(file, 0);
+    if (file >= 0) {
+      EXPECT_EQ(read(file, content, 3), 3);
+      close(file);
+    }
+    EXPECT_EQ(std::string(content), Num(level));
+    const int child = openat(fd, folderName(level, true).c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(child, 0);
+    close(fd);
+    fd = child;
+  }
+  if (fd >= 0) close(fd);
+  const Outcome again = RunCli({"-r", "--rules", kRows13And14, root_});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, "");
+}
+
+TEST_F(CliTree, FolderSwappedForALinkAfterItWasReadRedirectsNoRename) {
+  // tree/Z is read; while the program waits on a full output pipe, before
+  // it renames Z's entries, Z is moved away and a link to "outside" put in
+  // its place. The renames stay in the folder that was read.
+  const std::string pad(200, 'x');
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string t = "t" + std::to_string(trial) + "/";
+    Folder(t + "tree/Z");
+    Folder(t + "outside");
+    for (int i = 0; i < 50; ++i) {
+      File(t + "tree/Z/f " + Num(i) + ".TXT", "z" + Num(i));
+      File(t + "outside/o " + Num(i) + ".TXT", "o" + Num(i));
+    }
+    // More output before Z's entries than the output buffer and the pipe hold.
+    for (int i = 0; i < 3000; ++i) File(t + "tree/A " + pad + " " + std::to_string(i) + ".TXT");
+
+    bool swapped = false;
+    const Outcome run =
+        RunCli({"-r", "--apply", "--rules", kRows13And14, Path(t + "tree")}, {}, [&] {
+          swapped = rename(Path(t + "tree/Z").c_str(), Path(t + "Z moved").c_str()) == 0 &&
+                    symlink(Path(t + "outside").c_str(), Path(t + "tree/Z").c_str()) == 0;
+        });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(Lines(run.out).size(), 3050u) << run.err.substr(0, 300);
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(Content(t + "outside/o " + Num(i) + ".TXT"), "o" + Num(i)) << i;
+      EXPECT_EQ(Content(t + "Z moved/f_" + Num(i) + ".txt"), "z" + Num(i)) << i;
+    }
+  }
+}
+
+// Entries in the order of work, computed here independently: a folder's
+// names in byte order, each subfolder's contents right before it.
+void ExpectedOrder(const std::string& dir, std::vector<std::string>& out) {
+  std::vector<std::pair<std::string, bool>> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    names.emplace_back(e.path().filename().string(), e.is_directory() && !e.is_symlink());
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& [name, isDir] : names) {
+    if (isDir) ExpectedOrder(dir + "/" + name, out);
+    out.push_back(dir + "/" + name);
+  }
+}
+
+TEST_F(CliTree, StreamingKeepsTheOrderOfTheWholeTree) {
+  // More folders than the walk may run ahead of the output; names that
+  // agree in their first sixteen bytes, letter case, non-ASCII.
+  const std::vector<std::string> stems = {"a",
+                                          "B",
+                                          "b",
+                                          "\u00e9t\u00e9",
+                                          "Z",
+                                          "\u3042",
+                                          "x y",
+                                          "prefix-of-sixteen",
+                                          "prefix-of-sixteen-b",
+                                          "prefix-of-sixteen-"};
+  for (int d = 0; d < 400; ++d) {
+    const std::string dir = stems[d % stems.size()] + " " + std::to_string(d);
+    Folder(dir);
+    for (std::size_t k = 0; k < stems.size(); k += 1 + d % 3) File(dir + "/" + stems[k] + ".TXT");
+    if (d % 3 == 0) {
+      Folder(dir + "/" + stems[d % 7] + "/" + stems[d % 5]);
+      File(dir + "/" + stems[d % 7] + "/" + stems[d % 5] + "/in.TXT");
+    }
+  }
+  std::vector<std::string> expected;
+  ExpectedOrder(root_, expected);
+  expected.push_back(root_);  // the PATH itself comes last
+  ASSERT_GT(expected.size(), 2000u);
+  for (const std::string jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome run = RunCli({"-r", "--json", "-j", jobs, root_});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> paths;
+    for (const auto& o : JsonLines(run.out)) {
+      if (o.contains("path")) paths.push_back(o["path"]);
+    }
+    EXPECT_TRUE(paths == expected) << paths.size() << " paths, " << expected.size() << " expected";
   }
 }
 
