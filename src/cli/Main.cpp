@@ -316,14 +316,24 @@ int RunPaths(const CliOptions::Options& o) {
     }
   }
   bar.Clear();
-  if (gStopSignal != 0) {
+  const bool stoppedEarly = gStopSignal != 0;
+  if (stoppedEarly) {
     err.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
                     "reported were left alone\n";
   }
   err.Flush();
-  if (o.json && gStopSignal == 0) AppendSummary(out.buffer(), counts, o.apply);
+  if (o.json && !stoppedEarly) AppendSummary(out.buffer(), counts, o.apply);
   out.Flush();
-  if (gStopSignal != 0) DieOfSignal(gStopSignal);
+  if (gStopSignal != 0) {
+    // The signal came while the report was being written (it stays deferred
+    // until then): every entry was handled, and that is said before dying.
+    if (!stoppedEarly) {
+      err.buffer() +=
+          std::string(kProgram) + ": interrupted; every entry was handled and " + "reported\n";
+      err.Flush();
+    }
+    DieOfSignal(gStopSignal);
+  }
   if (!out.ok()) return 1;
   return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
 }
