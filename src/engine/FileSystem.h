@@ -10,8 +10,8 @@ namespace FileSys {
 
 enum class Error {
   None,
-  Exists,            // an item with the target name is there
-  NotFound,          // the item (or its folder) vanished
+  Exists,    // an item with the target name is there
+  NotFound,  // the item (or its folder) vanished
   NameTooLong,
   PermissionDenied,  // includes a read-only volume
   Other,
