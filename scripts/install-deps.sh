@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quillane needs to build, run and test.
 # Idempotent: does nothing (and never touches the network) when all are present.
-#   scripts/install-deps.sh          everything (app, tests, benchmarks)
+#   scripts/install-deps.sh          everything (app, tests, benchmarks, fuzzing)
 #   scripts/install-deps.sh --core   only what the GUI-free build needs
 set -euo pipefail
 
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3)
 gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libgl-dev xvfb xauth fonts-ipafont-gothic)
+# The gates of scripts/test.sh: libFuzzer and its sanitizer runtimes, the formatter.
+gates=(clang libclang-rt-14-dev clang-format)
 
 want=("${core[@]}")
 if [ "${1:-}" != "--core" ]; then
-  want+=("${gui[@]}")
+  want+=("${gui[@]}" "${gates[@]}")
 fi
 
 missing=()
