@@ -83,12 +83,19 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
   return pieces;
 }
 
-// Deepest nesting of arrays and objects in a JSON text, found without
-// parsing (brackets inside strings do not count); counting stops past `limit`.
-std::size_t NestingDepth(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0, deepest = 0;
+// The deepest nesting of arrays and objects in a JSON text, and how many
+// elements and members they hold (commas and colons), found without parsing:
+// brackets and separators inside strings do not count.
+struct Shape {
+  std::size_t depth = 0;
+  std::size_t elements = 0;
+};
+
+Shape ShapeOf(std::string_view text) {
+  Shape shape;
+  std::size_t depth = 0;
   bool inString = false;
-  for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
       if (c == '\\') {
@@ -99,12 +106,14 @@ std::size_t NestingDepth(std::string_view text, std::size_t limit) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
+      shape.depth = std::max(shape.depth, ++depth);
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
+    } else if (c == ',' || c == ':') {
+      ++shape.elements;
     }
   }
-  return deepest;
+  return shape;
 }
 
 enum class ReadResult { Read, Missing, Unusable };
@@ -224,7 +233,8 @@ bool PrefsClass::LoadText(std::string_view text) {
     mPrefs = Value::object();
     return true;
   }
-  if (NestingDepth(text, kMaxDepth) > kMaxDepth) return false;
+  const Shape shape = ShapeOf(text);
+  if (shape.depth > kMaxDepth || shape.elements > kMaxElements) return false;
   Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
   // The file holds one object; anything else (including a bare array or
   // number) would make every later Set fail, so it counts as unparsable.

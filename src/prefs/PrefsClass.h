@@ -52,15 +52,18 @@ class PrefsClass {
   bool Load();
 
   // What Load does with the file's text: whitespace only counts as {};
-  // anything but a JSON object, or one nested deeper than kMaxDepth, is
-  // refused (false, store unchanged).
+  // anything but a JSON object, or one nested deeper than kMaxDepth or with
+  // more than kMaxElements members and elements in all, is refused (false,
+  // store unchanged).
   bool LoadText(std::string_view text);
 
   // Limits on what Load accepts. The application's own file is a few hundred
-  // bytes and two levels deep; deeper nesting would make copying and writing
-  // the store recurse without bound.
+  // bytes, two levels deep, with about thirty elements. Deeper nesting would
+  // make copying and writing the store recurse without bound, and an object
+  // keeps its members in order, so reading n of them costs n * n.
   static constexpr std::size_t kMaxFileSize = 1 << 20;
   static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kMaxElements = 10000;
 
   // By-name read (same as Get) and write (same as Set).
   class Member {

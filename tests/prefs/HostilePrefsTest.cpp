@@ -107,6 +107,22 @@ TEST_F(HostilePrefsTest, NestingUpToTheLimitAndBracketsInStringsStillLoad) {
   EXPECT_FALSE(prefs.Load());
 }
 
+// An object keeps its members in order and finds each new one by a linear
+// search: 100,000 members within the size cap kept the loader busy for
+// minutes under AddressSanitizer.
+TEST_F(HostilePrefsTest, TooManyMembersCountAsUnreadable) {
+  const auto object = [](std::size_t members) {
+    std::string text = "{\"PrefsVer\":1";
+    for (std::size_t k = 1; k < members; ++k) text += ",\"" + std::to_string(k) + "\":0";
+    return text + "}";
+  };
+  PrefsClass prefs("quillane");
+  EXPECT_FALSE(prefs.LoadText(object(100000)));
+  EXPECT_FALSE(prefs.Has("PrefsVer"));
+  EXPECT_TRUE(prefs.LoadText(object(PrefsClass::kMaxElements / 2)));
+  EXPECT_TRUE(prefs.LoadText("{\"Note\":\"" + std::string(20000, ',') + "\"}"));
+}
+
 TEST_F(HostilePrefsTest, AFileLargerThanTheCapIsNotRead) {
   std::string text =
       "{\"PrefsVer\":7,\"Pad\":\"" + std::string(PrefsClass::kMaxFileSize, 'x') + "\"}";
