@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -209,8 +210,9 @@ TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
   int failures = 0;
   for (std::size_t length = 1; length <= 2; ++length) {
     for (std::uint32_t bits = 0; bits < (1u << (8 * length)) && failures < 10; ++bits) {
+      const char value[2] = {static_cast<char>(bits), static_cast<char>(bits >> 8)};
       const auto bytes = std::make_unique<char[]>(length);
-      for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<char>(bits >> (8 * k));
+      std::memcpy(bytes.get(), value, length);
       const std::string_view name(bytes.get(), length);
       const bool valid = Utf8::IsValid(name);
       for (const Function& f : functions) {
