@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quillane needs to build, run and test.
 # Idempotent: does nothing (and never touches the network) when all are present.
-#   scripts/install-deps.sh          everything (app, tests, benchmarks)
+#   scripts/install-deps.sh          everything (app, tests, benchmarks, fuzzing)
 #   scripts/install-deps.sh --core   only what the GUI-free build needs
 set -euo pipefail
 
@@ -11,10 +11,12 @@ core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-de
 # openbox: a real window manager on Xvfb for the placement and activation tests
 gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libqt6svg6 libgl-dev xvfb xauth
      fonts-ipafont-gothic appstream desktop-file-utils openbox)
+# The gates of scripts/test.sh: libFuzzer and its sanitizer runtimes, the formatter.
+gates=(clang libclang-rt-14-dev clang-format)
 
 want=("${core[@]}")
 if [ "${1:-}" != "--core" ]; then
-  want+=("${gui[@]}")
+  want+=("${gui[@]}" "${gates[@]}")
 fi
 
 missing=()

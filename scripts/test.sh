@@ -1,27 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full
-# build (with the desktop app, tests run offscreen) and the GUI-free build,
-# then the Debian packages made from the full build.
+# Installs what is missing, builds everything and runs every test and gate:
+# formatting, the GUI-free build under AddressSanitizer + UBSan, the full
+# build (with the desktop app, tests run offscreen), the app's start and quit
+# on hostile preference files, the Debian packages made from the full build,
+# and a short fuzzing run. Warnings are errors.
+#   QUILLANE_FUZZ_SECONDS   seconds per fuzz target (default 90; 0 skips)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 
-bash "$here/scripts/build.sh" "$here/build/test-core" -DQUILLANE_GUI=OFF -DQUILLANE_BENCH=OFF
-(cd "$here/build/test-core" && ctest --output-on-failure)
+bash "$here/scripts/check-format.sh"
 
-bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON
+# The GUI-free tree and its tests under the sanitizers; the same tests run
+# unsanitized in the full build below.
+bash "$here/scripts/build.sh" "$here/build/test-asan" -DQUILLANE_GUI=OFF -DQUILLANE_BENCH=OFF \
+  -DQUILLANE_SANITIZE=ON -DQUILLANE_WERROR=ON
+(cd "$here/build/test-asan" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure)
+
+bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON -DQUILLANE_WERROR=ON
 (cd "$here/build/test-full" && ctest --output-on-failure)
 
-# The real app must start and quit on its own without a display.
-# Its preference file goes to a throw-away folder, not the user's.
-if [ -x "$here/build/test-full/quillane" ]; then
+# The real app must start and quit on its own without a display, also when
+# its preference file is hostile. Its preference file goes to a throw-away
+# folder, not the user's (nor is a preference file of the user's moved).
+app="$here/build/test-full/quillane"
+if [ -x "$app" ]; then
+  smoke() {  # $1: what; the preference folder is prepared by the caller
+    XDG_CONFIG_HOME="$smoke_home" XDG_DATA_HOME="$smoke_home/data" \
+      XDG_STATE_HOME="$smoke_home/state" QUILLANE_SMOKE_QUIT_MS=1500 timeout 60 "$app" ||
+      { echo "app smoke ($1): failed" >&2; exit 1; }
+  }
+  pref() { echo "$smoke_home/quillane/quillane.pref"; }
+
   smoke_home="$(mktemp -d)"
-  XDG_CONFIG_HOME="$smoke_home/config" XDG_DATA_HOME="$smoke_home/data" \
-    QUILLANE_SMOKE_QUIT_MS=1500 timeout 60 "$here/build/test-full/quillane"
-  test -s "$smoke_home/config/quillane/quillane.pref"
+  smoke "first start"
+  test -s "$(pref)"
+  rm -rf "$smoke_home"
+
+  smoke_home="$(mktemp -d)"; mkdir -p "$smoke_home/quillane"
+  python3 -c 'import sys; d=100000; sys.stdout.write("{\"X\":" + "["*d + "]"*d + "}")' >"$(pref)"
+  smoke "nested 100,000 deep"
+  python3 -c 'import json,sys; json.load(open(sys.argv[1]))["PrefsVer"]' "$(pref)"
+  rm -rf "$smoke_home"
+
+  smoke_home="$(mktemp -d)"; mkdir -p "$smoke_home/quillane"
+  mkfifo "$(pref)"
+  smoke "a FIFO"
+  test -p "$(pref)"
+  rm -rf "$smoke_home"
+
+  smoke_home="$(mktemp -d)"; mkdir -p "$smoke_home/quillane"
+  printf '{"PrefsVer": 1}\n' >"$(pref)"; chmod 0444 "$(pref)"
+  smoke "read-only"
+  test "$(cat "$(pref)")" = '{"PrefsVer": 1}'
   rm -rf "$smoke_home"
   echo "app smoke start: ok"
 fi
 
 bash "$here/scripts/check-packages.sh" "$here/build/test-full"
+
+seconds="${QUILLANE_FUZZ_SECONDS:-90}"
+if [ "$seconds" -gt 0 ]; then
+  QUILLANE_WERROR=1 bash "$here/scripts/fuzz.sh" all "$seconds"
+fi

@@ -331,14 +331,24 @@ class PathReport final : public CliWalk::Sink {
   int Finish() {
     bar_.Clear();
     if (journal_) journal_->Finish();
-    if (gStopSignal != 0) {
+    const bool stoppedEarly = gStopSignal != 0;
+    if (stoppedEarly) {
       err_.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
                        "reported were left alone\n";
     }
     err_.Flush();
-    if (o_.json && gStopSignal == 0) AppendSummary(out_.buffer(), counts_, o_.apply, true);
+    if (o_.json && !stoppedEarly) AppendSummary(out_.buffer(), counts_, o_.apply, true);
     out_.Flush();
-    if (gStopSignal != 0) DieOfSignal(gStopSignal);
+    if (gStopSignal != 0) {
+      // The signal came while the report was being written (it stays deferred
+      // until then): every entry was handled, and that is said before dying.
+      if (!stoppedEarly) {
+        err_.buffer() +=
+            std::string(kProgram) + ": interrupted; every entry was handled and reported\n";
+        err_.Flush();
+      }
+      DieOfSignal(gStopSignal);
+    }
     if (!o_.apply && !o_.json && counts_.proposals > 0) ApplyHint(counts_.proposals);
     if (!out_.ok()) return 1;
     return (counts_.errors > 0 || counts_.skipped > 0) ? 1 : 0;

@@ -46,9 +46,8 @@ std::string RegExMBS_ReplaceAll(std::string_view source, std::string_view patter
 
 namespace RegExBuiltin {
 
-std::string Replace(std::string_view source, std::string_view pattern,
-                    std::string_view replacement, std::int64_t startPosition,
-                    bool caseSensitive) {
+std::string Replace(std::string_view source, std::string_view pattern, std::string_view replacement,
+                    std::int64_t startPosition, bool caseSensitive) {
   if (source.empty() || pattern.empty()) return std::string(source);
   if (pattern == "^" || pattern == "$" || pattern == "\\b") {
     Alert::Show(kAlert_Metacharacters());

@@ -24,9 +24,8 @@ namespace RegExBuiltin {
 // in the replacement stand for capture groups. "^", "$" or "\b" alone as the
 // pattern shows the metacharacter alert and returns the source; a pattern
 // error shows "RegEx error: \n<message>" and returns "".
-std::string Replace(std::string_view source, std::string_view pattern,
-                    std::string_view replacement, std::int64_t startPosition = 0,
-                    bool caseSensitive = true);
+std::string Replace(std::string_view source, std::string_view pattern, std::string_view replacement,
+                    std::int64_t startPosition = 0, bool caseSensitive = true);
 
 }  // namespace RegExBuiltin
 

@@ -1,15 +1,16 @@
 #include "prefs/PrefsClass.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "engine/RegEx.h"
 #include "prefs/Preferences.h"
@@ -82,6 +83,114 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
   return pieces;
 }
 
+// The deepest nesting of arrays and objects in a JSON text, and how many
+// elements and members they hold (commas and colons), found without parsing:
+// brackets and separators inside strings do not count.
+struct Shape {
+  std::size_t depth = 0;
+  std::size_t elements = 0;
+};
+
+Shape ShapeOf(std::string_view text) {
+  Shape shape;
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      shape.depth = std::max(shape.depth, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ',' || c == ':') {
+      ++shape.elements;
+    }
+  }
+  return shape;
+}
+
+enum class ReadResult { Read, Missing, Unusable };
+
+// Reads the preference file whole. Only a regular file of at most `cap`
+// bytes is read: a FIFO would block the start and a link to a device could
+// be read forever. The file is opened without blocking for the same reason.
+ReadResult ReadPreferenceFile(const fs::path& path, std::size_t cap, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadResult::Missing;
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return ReadResult::Unusable;
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    return ReadResult::Unusable;
+  }
+  text.clear();
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw std::system_error(error, std::generic_category(), "cannot read " + path.string());
+    }
+    if (n == 0) break;
+    text.append(block.data(), static_cast<std::size_t>(n));
+    if (text.size() > cap) {  // grew while being read
+      ::close(fd);
+      return ReadResult::Unusable;
+    }
+  }
+  ::close(fd);
+  return ReadResult::Read;
+}
+
+// The file that a save replaces: the preference file itself, or, when it is a
+// symbolic link (dotfile managers keep the real file elsewhere), the end of
+// its chain of links. None for a loop or an unreadable link.
+std::optional<fs::path> WriteTarget(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error && status.type() != fs::file_type::not_found) return std::nullopt;
+    if (status.type() != fs::file_type::symlink) return path;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+bool InGroup(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  for (int k = 0; k < got; ++k) {
+    if (groups[static_cast<std::size_t>(k)] == gid) return true;
+  }
+  return false;
+}
+
+// Whether we may write an existing file. The permission bits decide for root
+// too, who would otherwise override them: a preference file made read-only
+// (or unreadable) by its owner is meant to stay as it is.
+bool MayWrite(const fs::path& path, const struct stat& st) {
+  const mode_t bit = st.st_uid == ::geteuid() ? S_IWUSR : InGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
+  return (st.st_mode & bit) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 void SyncFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -114,24 +223,19 @@ bool PrefsClass::Load() {
   const fs::path folder = AppFolder();
   if (!fs::exists(folder)) fs::create_directories(folder);
   mPrefsFile = folder / (mAppName + ".pref");
-  if (!fs::exists(*mPrefsFile)) return false;
+  std::string content;
+  if (ReadPreferenceFile(*mPrefsFile, kMaxFileSize, content) != ReadResult::Read) return false;
+  return LoadText(content);
+}
 
-  std::ifstream in(*mPrefsFile, std::ios::binary);
-  if (!in) {
-    throw std::system_error(errno, std::generic_category(), "cannot open " + mPrefsFile->string());
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    throw std::system_error(errno, std::generic_category(), "cannot read " + mPrefsFile->string());
-  }
-  const std::string content = text.str();
-
-  if (IsBlank(content)) {
+bool PrefsClass::LoadText(std::string_view text) {
+  if (IsBlank(text)) {
     mPrefs = Value::object();
     return true;
   }
-  Value parsed = Value::parse(content, nullptr, /*allow_exceptions=*/false);
+  const Shape shape = ShapeOf(text);
+  if (shape.depth > kMaxDepth || shape.elements > kMaxElements) return false;
+  Value parsed = Value::parse(text, nullptr, /*allow_exceptions=*/false);
   // The file holds one object; anything else (including a bare array or
   // number) would make every later Set fail, so it counts as unparsable.
   if (!parsed.is_object()) return false;
@@ -141,24 +245,35 @@ bool PrefsClass::Load() {
 
 bool PrefsClass::Save() {
   if (!mPrefsFile) return false;
+  const std::optional<fs::path> target = WriteTarget(*mPrefsFile);
+  if (!target) return false;
+  struct stat old {};
+  const bool exists = ::stat(target->c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(old.st_mode) || !MayWrite(*target, old))) return false;
   const std::string text = mPrefs.dump(2) + "\n";
 
   // Write a sibling temporary file and rename it over the old one, so that a
   // crash or a full disk never leaves a truncated preference file behind.
-  const fs::path target = *mPrefsFile;
   std::string tempName =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+      (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tempName.data());
   if (fd < 0) return false;
+  if (exists) {
+    ::fchmod(fd, old.st_mode & 07777);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; ours it stays.
+    }
+  }
   bool ok = CurrentWrite()(fd, text);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
+  ok = ok && ::rename(tempName.c_str(), target->c_str()) == 0;
   if (!ok) {
     ::unlink(tempName.c_str());
     return false;
   }
-  SyncFolder(target.parent_path());
+  SyncFolder(target->parent_path());
   return true;
 }
 

@@ -44,11 +44,26 @@ class PrefsClass {
   Value Get(std::string_view key) const;
 
   // Reads the file into the store: creates the folder when missing; false
-  // when there is no file or its text is not a JSON object (the store then
-  // keeps its content). Whitespace only counts as {}. A folder that cannot be
-  // created or a file that cannot be read throws (std::filesystem_error /
-  // std::system_error).
+  // when there is no file or it is unusable (the store then keeps its
+  // content): not a regular file (a FIFO, a device, a folder, also behind a
+  // link), larger than kMaxFileSize, or a text that LoadText refuses. A folder
+  // that cannot be created or a file that cannot be opened or read throws
+  // (std::filesystem_error / std::system_error).
   bool Load();
+
+  // What Load does with the file's text: whitespace only counts as {};
+  // anything but a JSON object, or one nested deeper than kMaxDepth or with
+  // more than kMaxElements members and elements in all, is refused (false,
+  // store unchanged).
+  bool LoadText(std::string_view text);
+
+  // Limits on what Load accepts. The application's own file is a few hundred
+  // bytes, two levels deep, with about thirty elements. Deeper nesting would
+  // make copying and writing the store recurse without bound, and an object
+  // keeps its members in order, so reading n of them costs n * n.
+  static constexpr std::size_t kMaxFileSize = 1 << 20;
+  static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kMaxElements = 10000;
 
   // By-name read (same as Get) and write (same as Set).
   class Member {
@@ -70,7 +85,12 @@ class PrefsClass {
   // Writes the whole object, indented, to the file that Load or Remove
   // resolved; false when neither ran or on an input/output error. The file is
   // replaced atomically (temporary file in the same folder, fsync, rename), so
-  // a failed write leaves the previous file as it was. Creates no folder.
+  // a failed write leaves the previous file as it was; it keeps its mode and,
+  // where allowed, its owner. A symbolic link is written through: its final
+  // target is replaced and the link stays. Nothing is written (false) when
+  // that target is not a regular file or its permission bits do not let us
+  // write it (read-only or unreadable), whoever we are, root included.
+  // Creates no folder.
   bool Save();
 
   // Stores `value` under `key`, replacing an earlier value.

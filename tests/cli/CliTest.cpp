@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -871,6 +872,54 @@ TEST_F(CliTree, StreamingKeepsTheOrderOfTheWholeTree) {
     }
     EXPECT_TRUE(paths == expected) << paths.size() << " paths, " << expected.size() << " expected";
   }
+}
+
+// A stop signal that arrives while the final report is written, after every
+// entry was renamed, waits until the report is out and is then reported.
+TEST_F(CliTree, StopSignalDuringTheFinalReportKeepsItsNote) {
+  // Long names make a report larger than a pipe holds: the program blocks
+  // writing it until the test reads, with all renames done.
+  constexpr int kFiles = 300;
+  const std::string stem(200, 'a');
+  for (int i = 0; i < kFiles; ++i) File(stem + std::to_string(i) + ".TXT");
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    execl(QUILLANE_CLI_PATH, QUILLANE_CLI_PATH, "-r", "--apply", "--rules", kRow13.c_str(),
+          root_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  const auto allRenamed = [&] {
+    for (int i = 0; i < kFiles; ++i) {
+      if (!Has(stem + std::to_string(i) + ".txt")) return false;
+    }
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!allRenamed() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(allRenamed());
+  kill(pid, SIGTERM);
+
+  std::string report, errors;
+  for (auto [fd, text] : {std::pair{out[0], &report}, std::pair{err[0], &errors}}) {
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text->append(buffer, n);
+    close(fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(Lines(report).size(), static_cast<std::size_t>(kFiles)) << "the whole report";
+  EXPECT_NE(errors.find("quillane-cli: interrupted"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -85,7 +85,10 @@ TEST(LegacyEncoding, ExplicitChoiceDecodesOnlyThatEncoding) {
             Encoding::CP932);
   EXPECT_EQ(out, "\xEF\xBD\xA5\xEF\xBE\x86\xEF\xBD\xA5\xEF\xBD\xB9\xEF\xBD\xA5\xEF\xBE\x88");
   // CP932 "テスト" is not EUC-JP.
-  EXPECT_EQ(LegacyEncoding::DecodeAs("\x83" "e\x83X\x83g", Choice::EucJp, out), Encoding::None);
+  EXPECT_EQ(LegacyEncoding::DecodeAs("\x83"
+                                     "e\x83X\x83g",
+                                     Choice::EucJp, out),
+            Encoding::None);
   EXPECT_EQ(out, "");
   EXPECT_EQ(LegacyEncoding::DecodeAs("Caf\xE9", Choice::None, out), Encoding::None);
 }
@@ -96,13 +99,17 @@ TEST(LegacyEncoding, StrictDecodingFails) {
     Encoding encoding;
   };
   const Case cases[] = {
-      {"a\x82", Encoding::CP932},          // lead byte without its trail byte
-      {"\x82" "1", Encoding::CP932},       // trail byte out of range
-      {"\xEF\x76", Encoding::CP932},       // unassigned double-byte code
-      {"\xA4", Encoding::EucJp},           // truncated
-      {"\xA4" "a", Encoding::EucJp},       // trail byte out of range
-      {"\x81", Encoding::EucJp},           // maps to a C1 control only
-      {"x\x81y", Encoding::CP1252},        // an unused byte of CP1252
+      {"a\x82", Encoding::CP932},  // lead byte without its trail byte
+      {"\x82"
+       "1",
+       Encoding::CP932},              // trail byte out of range
+      {"\xEF\x76", Encoding::CP932},  // unassigned double-byte code
+      {"\xA4", Encoding::EucJp},      // truncated
+      {"\xA4"
+       "a",
+       Encoding::EucJp},             // trail byte out of range
+      {"\x81", Encoding::EucJp},     // maps to a C1 control only
+      {"x\x81y", Encoding::CP1252},  // an unused byte of CP1252
       {"\x9D", Encoding::CP1252},
   };
   for (const Case& c : cases) {

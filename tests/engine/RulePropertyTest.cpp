@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "engine/RuleCatalogue.h"
 #include "engine/UnicodeNormalization.h"
 #include "engine/Utf8.h"
+#include "engine/rules/SR.h"
 
 namespace {
 
@@ -156,6 +159,75 @@ TEST(RuleProperty, InvalidUtf8ComesBackUnchanged) {
       std::string out;
       EXPECT_NO_THROW(out = step.function(name)) << step.name;
       EXPECT_EQ(out, name) << step.name;
+    }
+  }
+}
+
+// Every public rule function over every one- and two-byte input, each held in
+// a heap block of exactly its size so that AddressSanitizer sees a read past
+// the end (a std::string would hide one behind its terminating NUL).
+TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
+  struct Function {
+    const char* name;
+    std::string (*apply)(std::string_view);
+    bool (*inPlace)(std::string_view, std::string&);
+  };
+  const Function functions[] = {
+      {"TrimMore", &SR::TrimMore, nullptr},
+      {"Remove_ControlCharacters", &SR::Remove_ControlCharacters,
+       &SR::Detail::Remove_ControlCharacters},
+      {"Remove_Spaces", &SR::Remove_Spaces, &SR::Detail::Remove_Spaces},
+      {"Remove_NoncomposableCombiningCharacters", &SR::Remove_NoncomposableCombiningCharacters,
+       &SR::Detail::Remove_NoncomposableCombiningCharacters},
+      {"Remove_ZeroWidthCharacters", &SR::Remove_ZeroWidthCharacters,
+       &SR::Detail::Remove_ZeroWidthCharacters},
+      {"Remove_EmojiModifiers", &SR::Remove_EmojiModifiers, &SR::Detail::Remove_EmojiModifiers},
+      {"Remove_RegionalIndicatorSymbols", &SR::Remove_RegionalIndicatorSymbols,
+       &SR::Detail::Remove_RegionalIndicatorSymbols},
+      {"Remove_Spaces_Hyphens", &SR::Remove_Spaces_Hyphens, &SR::Detail::Remove_Spaces_Hyphens},
+      {"Replace_CP932", &SR::Replace_CP932, &SR::Detail::Replace_CP932},
+      {"Replace_ShiftJIS_ExternalCharacters", &SR::Replace_ShiftJIS_ExternalCharacters,
+       &SR::Detail::Replace_ShiftJIS_ExternalCharacters},
+      {"Replace_WindowsInvalidCharacters", &SR::Replace_WindowsInvalidCharacters,
+       &SR::Detail::Replace_WindowsInvalidCharacters},
+      {"Replace_PUA", &SR::Replace_PUA, &SR::Detail::Replace_PUA},
+      {"Replace_SpacesWithUnderscores", &SR::Replace_SpacesWithUnderscores,
+       &SR::Detail::Replace_SpacesWithUnderscores},
+      {"Replace_OutsideBMP", &SR::Replace_OutsideBMP, &SR::Detail::Replace_OutsideBMP},
+      {"Replace_NonShiftJIS", &SR::Replace_NonShiftJIS, &SR::Detail::Replace_NonShiftJIS},
+      {"Replace_NonASCII", &SR::Replace_NonASCII, &SR::Detail::Replace_NonASCII},
+      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::Detail::Replace_RoundNumbers},
+      {"Replace_NumberSymbols", &SR::Replace_NumberSymbols, &SR::Detail::Replace_NumberSymbols},
+      {"Resolve_Undesirable_CJK_Characters", &SR::Resolve_Undesirable_CJK_Characters,
+       &SR::Detail::Resolve_Undesirable_CJK_Characters},
+      {"Convert_CompatibilityIdeographs", &SR::Convert_CompatibilityIdeographs,
+       &SR::Detail::Convert_CompatibilityIdeographs},
+      {"Replace_Other", &SR::Replace_Other, &SR::Detail::Replace_Other},
+      {"Convert_ExtensionsLowerCase", &SR::Convert_ExtensionsLowerCase,
+       &SR::Detail::Convert_ExtensionsLowerCase},
+      {"Convert_NFKC", &SR::Convert_NFKC, &SR::Detail::Convert_NFKC},
+  };
+  int failures = 0;
+  for (std::size_t length = 1; length <= 2; ++length) {
+    for (std::uint32_t bits = 0; bits < (1u << (8 * length)) && failures < 10; ++bits) {
+      const char value[2] = {static_cast<char>(bits), static_cast<char>(bits >> 8)};
+      const auto bytes = std::make_unique<char[]>(length);
+      std::memcpy(bytes.get(), value, length);
+      const std::string_view name(bytes.get(), length);
+      const bool valid = Utf8::IsValid(name);
+      for (const Function& f : functions) {
+        const std::string out = f.apply(name);
+        if (valid ? !Utf8::IsValid(out) : out != name) {
+          ADD_FAILURE() << f.name << " on bytes " << std::hex << bits << " gave \"" << out << "\"";
+          ++failures;
+        }
+        if (!valid || f.inPlace == nullptr) continue;
+        std::string inPlace;
+        if (f.inPlace(name, inPlace) ? inPlace != out : out != name) {
+          ADD_FAILURE() << f.name << ": in-place form differs on bytes " << std::hex << bits;
+          ++failures;
+        }
+      }
     }
   }
 }

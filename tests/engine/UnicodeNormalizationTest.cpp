@@ -308,7 +308,10 @@ std::string Field(const std::string& hexList) {
 
 TEST(UnicodeNormalization, FormConformsToNormalizationTest) {
   std::ifstream in(QUILLANE_NORMALIZATION_TEST);
-  if (!in) GTEST_SKIP() << "NormalizationTest.txt not found at " << QUILLANE_NORMALIZATION_TEST;
+  // A missing file must not pass unnoticed: the conformance check is the
+  // strongest test of the normalization, and scripts/install-deps.sh provides it.
+  ASSERT_TRUE(in) << "NormalizationTest.txt not found at " << QUILLANE_NORMALIZATION_TEST
+                  << " (Debian package unicode-data)";
   std::string line;
   bool part1 = false;
   std::set<char32_t> listed;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -65,8 +66,7 @@ TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
   Window1* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("earlier.txt"))}));
   ASSERT_EQ(w->Targets()->rowCount(), 1);
-  int intakes = 0;
-  QObject::connect(w, &Window1::takenIn, [&intakes] { ++intakes; });
+  QSignalSpy intakes(w, &Window1::takenIn);
 
   const std::string paths[] = {uitest::MakeFile(files_, QStringLiteral("c.txt")).toStdString(),
                                uitest::MakeFile(files_, QStringLiteral("a.txt")).toStdString(),
@@ -79,12 +79,12 @@ TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
   }
   uitest::Pump(40);
   if (sinceLast.elapsed() < 90) {
-    EXPECT_EQ(intakes, 0) << "taken in before 100 ms had passed";
+    EXPECT_EQ(intakes.count(), 0) << "taken in before 100 ms had passed";
   }
-  ASSERT_TRUE(uitest::WaitUntil([&] { return intakes > 0; }));
+  ASSERT_TRUE(intakes.count() > 0 || intakes.wait(3000));
   EXPECT_GE(sinceLast.elapsed(), 95);
-  uitest::Pump(200);
-  EXPECT_EQ(intakes, 1);
+  EXPECT_FALSE(intakes.wait(200)) << "a second intake";
+  EXPECT_EQ(intakes.count(), 1);
   ASSERT_EQ(w->Targets()->rowCount(), 3);
   EXPECT_EQ(w->Targets()->Entry(0).currentName, "a.txt");
   EXPECT_EQ(w->Targets()->Entry(2).currentName, "c.txt");

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -20,13 +21,7 @@ constexpr char kLoopbackBase[] = "https://127.0.0.1:9";
 
 template <typename Pred>
 bool WaitFor(Pred pred, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return QTest::qWaitFor(pred, ms);
 }
 
 void CloseChangeLog() {

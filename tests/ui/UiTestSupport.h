@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -14,27 +15,26 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "l10n/Localized.h"
 #include "platform/Platform.h"
 #include "prefs/Preferences.h"
+#include "sidebar/RuleSidebar.h"
+#include "targets/TargetListModel.h"
 #include "windows/Window1.h"
 
 namespace uitest {
 
+// Handles events until `done` holds (true) or `timeoutMs` has passed (false).
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return QTest::qWaitFor(done, timeoutMs);
 }
 
 inline void Pump(int ms) {
@@ -109,6 +109,25 @@ inline void Choose(QMenu* menu, int tag) {
   menu->close();
 }
 
+// Turns the warnings of QAbstractItemModelTester (category qt.modeltest) into
+// test failures while it is alive.
+class ModelTesterFailures {
+ public:
+  ModelTesterFailures() { previous_ = qInstallMessageHandler(&Handle); }
+  ~ModelTesterFailures() { qInstallMessageHandler(previous_); }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (context.category != nullptr && std::string_view(context.category) == "qt.modeltest" &&
+        type >= QtWarningMsg) {
+      ADD_FAILURE() << "model tester: " << text.toStdString();
+      return;
+    }
+    if (previous_ != nullptr) previous_(type, context, text);
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
 // Settings in a temporary folder, English, and a fresh main window.
 class WindowTest : public ::testing::Test {
  protected:
@@ -139,6 +158,14 @@ class WindowTest : public ::testing::Test {
 
   Window1* OpenWindow() {
     window_ = std::make_unique<Window1>();
+    // Both list models are checked against the model contract for the whole
+    // test; a violation fails the test through ModelTesterFailures.
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(window_->Targets()),
+          static_cast<QAbstractItemModel*>(window_->ListBox1->Rules())}) {
+      new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning,
+                                   model);
+    }
     window_->show();
     WaitUntil([this] { return window_->isVisible(); });
     QApplication::processEvents();
@@ -147,6 +174,7 @@ class WindowTest : public ::testing::Test {
 
   QTemporaryDir prefsDir_;
   QTemporaryDir files_;
+  ModelTesterFailures modelTester_;
   std::unique_ptr<Window1> window_;
   std::vector<std::string> revealed_;
 };

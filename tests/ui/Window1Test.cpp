@@ -378,8 +378,7 @@ TEST_F(WindowTest, GearPressOpensTheMenuAtItsLowerLeftCornerAndRunsTheChoice) {
       },
       200);
   QApplication::sendEvent(w->SettingButton1, &press);
-  uitest::Pump(300);
-  EXPECT_FALSE(opened);
+  EXPECT_FALSE(uitest::WaitUntil([&] { return opened; }, 300));
 }
 
 TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
@@ -421,8 +420,7 @@ TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
       },
       200);
   doubleClick(0);
-  uitest::Pump(300);
-  EXPECT_FALSE(opened);
+  EXPECT_FALSE(uitest::WaitUntil([&] { return opened; }, 300));
   EXPECT_EQ(revealed_.size(), 1u);
 }
 

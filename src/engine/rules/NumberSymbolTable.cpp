@@ -1,3 +1,4 @@
+// clang-format off
 // Byte-exact table: code points are written as numbers on purpose; keep this
 // file away from formatters and anything that normalizes text.
 #include "engine/rules/NumberSymbolTable.h"

@@ -42,9 +42,12 @@ void MapChars(std::string_view name, std::string& out, Map map) {
   }
 }
 
-// Length of the UTF-8 sequence that a lead byte starts (1 for any other byte).
+// How many bytes Utf8::Next reads for a sequence that starts with `lead`: the
+// sequence length for a lead byte, 1 for ASCII, and 2 for a stray
+// continuation byte, which Next takes for a two-byte lead. Checking this
+// length first makes decoding any bytes safe.
 inline std::size_t SequenceLength(unsigned char lead) {
-  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
 // A value that no character class holds.
