@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -684,11 +683,18 @@ std::string ReadSource(const std::string& relative) {
 TEST(CliCompletion, EveryShellCompletesEveryOption) {
   const std::string help = RunCli({"--help"}).out;
   // The option lines: "  -r, --recursive ..." or "      --apply ...".
-  const std::regex optionLine(R"(^ +(?:-., )?--([a-z][a-z-]*))");
   std::vector<std::string> options;
   for (const std::string& line : Lines(help)) {
-    std::smatch m;
-    if (std::regex_search(line, m, optionLine)) options.push_back(m[1]);
+    const std::size_t text = line.find_first_not_of(' ');
+    if (text == 0 || text == std::string::npos) continue;
+    std::size_t at = text;
+    if (line.compare(at, 1, "-") == 0 && line.compare(at + 2, 2, ", ") == 0) at += 4;
+    if (line.compare(at, 2, "--") != 0 || at + 2 >= line.size() || line[at + 2] < 'a' ||
+        line[at + 2] > 'z') {
+      continue;
+    }
+    const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+    options.push_back(line.substr(at + 2, end == std::string::npos ? end : end - at - 2));
   }
   ASSERT_GE(options.size(), 10u) << help;
   const std::string bash = ReadSource("resources/completions/quillane-cli.bash");
@@ -697,9 +703,18 @@ TEST(CliCompletion, EveryShellCompletesEveryOption) {
   ASSERT_FALSE(bash.empty() || zsh.empty() || fish.empty());
   for (const std::string& name : options) {
     SCOPED_TRACE(name);
-    const std::regex word("--" + name + "([^a-z-]|$)");
-    EXPECT_TRUE(std::regex_search(bash, word));
-    EXPECT_TRUE(std::regex_search(zsh, word));
+    // "--name" as a whole word: not followed by a letter or "-".
+    const auto hasWord = [&name](const std::string& text) {
+      const std::string word = "--" + name;
+      for (std::size_t at = text.find(word); at != std::string::npos;
+           at = text.find(word, at + 1)) {
+        const char next = at + word.size() < text.size() ? text[at + word.size()] : ' ';
+        if (!(next >= 'a' && next <= 'z') && next != '-') return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(hasWord(bash));
+    EXPECT_TRUE(hasWord(zsh));
     EXPECT_NE(fish.find("-l " + name + " "), std::string::npos);
   }
 }
