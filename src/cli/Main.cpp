@@ -368,12 +368,25 @@ class PathReport final : public CliWalk::Sink {
   // against each folder's listing, read once.
   void Predict(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder) {
     conflicts_.assign(entries.size(), Conflict::None);
+    if (!entries.empty()) ForgetFinished(entries.front().prefix, folder.id);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const CliWalk::Entry& e = entries[i];
       if (e.result->proposal.empty()) continue;
       const TargetEntry entry{PathOf(e), {}, e.result->proposal, true, folder.id};
       conflicts_[i] = predictor_.Next(entry);
     }
+  }
+
+  // The walk hands on a folder's contents before it goes back up, so a block
+  // of a folder that does not lie inside the last one means that folder is
+  // done: what was read of it is dropped, and memory stays bounded by depth.
+  void ForgetFinished(std::string_view prefix, const FileSys::FolderId& id) {
+    while (!inside_.empty() &&
+           prefix.compare(0, inside_.back().first.size(), inside_.back().first) != 0) {
+      predictor_.Forget(inside_.back().second);
+      inside_.pop_back();
+    }
+    if (inside_.empty() || inside_.back().first != prefix) inside_.emplace_back(prefix, id);
   }
 
   // The undo journal, begun with the first block that renames anything;
@@ -550,6 +563,7 @@ class PathReport final : public CliWalk::Sink {
   std::vector<RenameExecution::EntryOutcome> outcomes_;
   std::vector<Conflict> conflicts_;
   Conflicts::Predictor predictor_;
+  std::vector<std::pair<std::string, FileSys::FolderId>> inside_;  // prefix, folder
   std::unique_ptr<UndoJournal::Writer> journal_;
   bool journalFailed_ = false;
 };

@@ -79,6 +79,12 @@ void Predictor::Forget() {
   lastDir_.clear();
 }
 
+void Predictor::Forget(const FileSys::FolderId& id) {
+  if (!id.Known()) return;
+  folders_.erase("#" + std::to_string(id.dev) + ":" + std::to_string(id.ino));
+  last_ = nullptr;
+}
+
 void Predictor::BeginPass() {
   ++pass_;
 }

@@ -33,6 +33,9 @@ class Predictor {
 
   // Drops what was read of the folders (after a reload or a rename run).
   void Forget();
+  // Drops what was read of one folder that is done with (a streaming walk
+  // keeps only the folders it is in).
+  void Forget(const FileSys::FolderId& id);
 
   // Starts a prediction over a list in the order it will be renamed.
   void BeginPass();
