@@ -81,6 +81,11 @@ class NoReplaceVolume : public ::testing::Test {
     const std::string errFile = base_ + "/stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // LeakSanitizer cannot work under ptrace; in a sanitizer build the
+      // traced program runs without it.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
       ::freopen("/dev/null", "w", stdout);
       ::freopen(errFile.c_str(), "w", stderr);
       const std::string inject =
