@@ -35,7 +35,7 @@ struct TargetEntry {
   bool enabled = true;
   // The folder that was read when the entry was made; renames happen only
   // while the path still leads to it. Unknown: not checked.
-  FileSys::FolderId folder;
+  FileSys::FolderId folder{};
   // Written after the simulation (Conflicts::Predictor); None without a proposal.
   Conflict conflict = Conflict::None;
   // Written by the simulation along with the proposed name.

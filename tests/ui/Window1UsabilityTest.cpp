@@ -15,6 +15,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+// qt_handleKeyEvent: Qt's own entry for typing a key into a window as the
+// window system does; shortcuts and mnemonics are looked up on the way.
+#include <QTest>
 #include <QToolTip>
 #include <QWindow>
 
@@ -30,12 +33,6 @@
 #include "windows/WindowEx.h"
 
 using uitest::WindowTest;
-
-// Qt's own entry for typing a key into a window as the window system does
-// (what QTest uses); shortcuts and mnemonics are looked up on the way.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
-                                    Qt::KeyboardModifiers modifiers, const QString& text = {},
-                                    bool autorep = false, ushort count = 1);
 
 namespace {
 
