@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint32_t kBatchShift = 8;
 constexpr std::uint32_t kBatch = 1u << kBatchShift;  // names simulated as one unit of work
-constexpr std::size_t kBlock = 512;                  // entries handed to the sink at once
+constexpr std::size_t kBlock = 4096;  // entries handed to the sink at once (one journal sync each)
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kPublish = 1024;  // events the walk collects before handing them on
 // How far the walk may run ahead of the sink, beyond the folders it stands in.
