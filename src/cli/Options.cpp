@@ -87,6 +87,17 @@ std::optional<unsigned> ParseJobs(std::string_view v) {
   return jobs;
 }
 
+// --enable and --disable: the rows of the list, switched on or off in turn.
+std::string EditRules(State& s, const std::string& spelled, const char* v, bool enable) {
+  std::vector<std::size_t> rows;
+  if (!ParseList(v, rows)) {
+    return "'" + spelled + " " + v +
+           "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
+  }
+  s.edits.emplace_back(enable, std::move(rows));
+  return std::string();
+}
+
 // One row per option. `apply` gets the option as the user should read it
 // ("--enable" or "-j") and its value (null without one); it returns an error
 // message, empty when the option is fine.
@@ -125,23 +136,11 @@ constexpr Row kRows[] = {
      }},
     {"enable", 0, "a list of rules",
      [](State& s, const std::string& spelled, const char* v) {
-       std::vector<std::size_t> rows;
-       if (!ParseList(v, rows)) {
-         return "'" + spelled + " " + v +
-                "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
-       }
-       s.edits.emplace_back(true, std::move(rows));
-       return std::string();
+       return EditRules(s, spelled, v, true);
      }},
     {"disable", 0, "a list of rules",
      [](State& s, const std::string& spelled, const char* v) {
-       std::vector<std::size_t> rows;
-       if (!ParseList(v, rows)) {
-         return "'" + spelled + " " + v +
-                "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
-       }
-       s.edits.emplace_back(false, std::move(rows));
-       return std::string();
+       return EditRules(s, spelled, v, false);
      }},
     {"jobs", 'j', "a number of threads of at least 1",
      [](State& s, const std::string& spelled, const char* v) {
