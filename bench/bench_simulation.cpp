@@ -1,9 +1,13 @@
 // The rename simulation over the 100,000-name corpus with the default rules.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "Corpus.h"
+#include "engine/Conflicts.h"
 #include "engine/RenameSimulation.h"
 
 namespace {
@@ -58,6 +62,56 @@ void BM_SimulationRun_NoRules(benchmark::State& state) {
   Simulate(state, RuleCatalogue::Checks{});
 }
 BENCHMARK(BM_SimulationRun_NoRules)->Unit(benchmark::kMillisecond);
+
+// The conflict prediction over the same 100,000 names as files of one real
+// folder, after the default rules: a pass against the folder as already read
+// (what a rule toggle costs) and one that reads the folder first (intake).
+std::vector<TargetEntry>& FolderEntries() {
+  static std::vector<TargetEntry> entries = [] {
+    const std::string dir = Corpus::Root().path() + "/conflicts100k";
+    std::filesystem::create_directories(dir);
+    std::vector<TargetEntry> out = Entries();
+    const FileSys::FolderId id = FileSys::Real().Identify(dir);
+    for (TargetEntry& e : out) {
+      e.path = dir + "/" + e.currentName;
+      e.folder = id;
+      const int fd = ::open(e.path.c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    RenameSimulation::Run(out, RuleCatalogue::DefaultChecks());
+    return out;
+  }();
+  return entries;
+}
+
+void CountConflicts(benchmark::State& state, std::size_t marked, std::size_t entries) {
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["conflicts"] = static_cast<double>(marked);
+  state.counters["per_entry"] = benchmark::Counter(
+      static_cast<double>(entries),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ConflictMark100k_FolderKnown(benchmark::State& state) {
+  std::vector<TargetEntry>& entries = FolderEntries();
+  Conflicts::Predictor predictor(FileSys::Real());
+  std::size_t marked = predictor.Mark(entries);
+  for (auto _ : state) marked = predictor.Mark(entries);
+  CountConflicts(state, marked, entries.size());
+}
+BENCHMARK(BM_ConflictMark100k_FolderKnown)->Unit(benchmark::kMillisecond);
+
+void BM_ConflictMark100k_FolderRead(benchmark::State& state) {
+  std::vector<TargetEntry>& entries = FolderEntries();
+  Conflicts::Predictor predictor(FileSys::Real());
+  std::size_t marked = 0;
+  for (auto _ : state) {
+    predictor.Forget();
+    marked = predictor.Mark(entries);
+  }
+  CountConflicts(state, marked, entries.size());
+}
+BENCHMARK(BM_ConflictMark100k_FolderRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

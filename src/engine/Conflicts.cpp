@@ -1,17 +1,136 @@
 #include "engine/Conflicts.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Conflicts {
 namespace {
 
-struct Hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// One folder's names, stored or proposed, each with what the current pass did
+// to it, in one open-addressing table whose keys live in one buffer: a pass
+// over 100,000 proposals costs two hashes and two probes per entry and no
+// allocation. Slots carry the pass they were last changed in, so that a new
+// pass starts without clearing the table.
+class NameTable {
+ public:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    int stored = 0;      // names of the folder with this key
+    int count = 0;       // names gained (+) or given up (-) in `pass`
+    unsigned pass = 0;   // the pass `count` and `taken` belong to
+    bool taken = false;  // an earlier entry's new name in `pass`
+
+    void Touch(unsigned current) {
+      if (pass == current) return;
+      pass = current;
+      count = 0;
+      taken = false;
+    }
+  };
+
+  // Eight bytes at a time with a multiply and a shift: names are short, and
+  // this is hashed twice per proposal on every pass. Never 0, which marks an
+  // empty slot.
+  static std::uint64_t HashOf(std::string_view key) {
+    constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ull;
+    std::uint64_t h = key.size() * kMul;
+    const char* p = key.data();
+    std::size_t n = key.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      h = (h ^ word) * kMul;
+      h ^= h >> 29;
+    }
+    if (n > 0) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, n);
+      h = (h ^ word) * kMul;
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    h ^= h >> 29;
+    return h | (std::uint64_t{1} << 63);
+  }
+
+  std::size_t Size() const { return used_; }
+
+  void Reserve(std::size_t names) {
+    std::size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
+    if (capacity > slots_.size()) Rehash(capacity);
+  }
+
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+
+  const Slot* Find(std::string_view key, std::uint64_t hash) const {
+    if (used_ == 0) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.hash == 0) return nullptr;
+      if (slot.hash == hash && KeyOf(slot) == key) return &slot;
+    }
+  }
+
+  // The slot of `key`, added if missing. Valid until the next addition.
+  Slot& At(std::string_view key, std::uint64_t hash) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.hash == hash && KeyOf(slot) == key) return slot;
+      if (slot.hash != 0) continue;
+      slot.hash = hash;
+      slot.offset = static_cast<std::uint32_t>(keys_.size());
+      slot.size = static_cast<std::uint32_t>(key.size());
+      keys_.append(key);
+      ++used_;
+      return slot;
+    }
+  }
+
+  // Drops the names that only proposals brought in.
+  void KeepStored() {
+    NameTable kept;
+    kept.Reserve(used_);
+    for (const Slot& slot : slots_) {
+      if (slot.hash == 0 || slot.stored == 0) continue;
+      kept.At(KeyOf(slot), slot.hash).stored = slot.stored;
+    }
+    *this = std::move(kept);
+  }
+
+ private:
+  std::string_view KeyOf(const Slot& slot) const {
+    return std::string_view(keys_).substr(slot.offset, slot.size);
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    const std::size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+      if (slot.hash == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].hash != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::string keys_;
+  std::size_t used_ = 0;
 };
 
 std::string_view DirOf(std::string_view path) {
@@ -44,29 +163,16 @@ struct Predictor::Folder {
   bool readable = false;
   bool folds = false;  // the volume matches names ignoring case and normalization
   std::size_t nameMax = 255;
-  // Stored names by key (the name itself, or its FoldKey where the volume
-  // folds), with how many stored names share the key.
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> stored;
-
-  // What the earlier entries of the current pass did to the folder.
-  struct Change {
-    int count = 0;       // names gained (+) or given up (-)
-    bool taken = false;  // an earlier entry's new name
-  };
-  std::unordered_map<std::string, Change, Hash, std::equal_to<>> changes;
+  // By key: the name itself, or its FoldKey where the volume folds.
+  NameTable names;
+  std::size_t storedKeys = 0;
+  // The hash of every stored key, for the batch pass to scan in order.
+  std::vector<std::uint64_t> storedHashes;
   unsigned pass = 0;
 
   std::string Key(std::string_view name) const {
     // Where the volume folds, every lookup goes by FoldKey.
     return folds ? FileSys::FoldKey(name) : std::string(name);
-  }
-  int Stored(std::string_view key) const {
-    auto it = stored.find(key);
-    return it == stored.end() ? 0 : it->second;
-  }
-  const Change* Changed(std::string_view key) const {
-    auto it = changes.find(key);
-    return it == changes.end() ? nullptr : &it->second;
   }
 };
 
@@ -113,8 +219,15 @@ Predictor::Folder* Predictor::FolderOf(const TargetEntry& entry, std::string_vie
       folder->readable = true;
       folder->folds = open->IgnoresCase(*names);
       folder->nameMax = open->NameMax();
-      folder->stored.reserve(names->size());
-      for (std::string& name : *names) ++folder->stored[folder->Key(name)];
+      folder->names.Reserve(names->size());
+      folder->storedHashes.reserve(names->size());
+      for (const std::string& name : *names) {
+        const std::string key = folder->Key(name);
+        const std::uint64_t hash = NameTable::HashOf(key);
+        NameTable::Slot& slot = folder->names.At(key, hash);
+        if (slot.stored++ == 0) folder->storedHashes.push_back(hash);
+      }
+      folder->storedKeys = folder->names.Size();
     }
     it = folders_.emplace(std::move(key), std::move(folder)).first;
   }
@@ -124,43 +237,185 @@ Predictor::Folder* Predictor::FolderOf(const TargetEntry& entry, std::string_vie
   return last_;
 }
 
+Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry) {
+  Folder* folder = FolderOf(entry, DirOf(entry.path));
+  if (folder->readable && folder->pass != pass_) {
+    // Proposals of earlier passes that no longer matter would pile up.
+    if (folder->names.Size() > 2 * folder->storedKeys + 4096) {
+      folder->names.KeepStored();
+      folder->storedKeys = folder->names.Size();
+    }
+    folder->pass = pass_;
+  }
+  return folder;
+}
+
 Conflict Predictor::Next(const TargetEntry& entry) {
   const std::string& to = entry.proposedName;
   if (to.empty() || entry.path.empty()) return Conflict::None;
-  Folder* folder = FolderOf(entry, DirOf(entry.path));
+  Folder* folder = PassFolder(entry);
   if (!folder->readable) return Conflict::None;  // nothing known to predict from
-  if (folder->pass != pass_) {
-    folder->changes.clear();
-    folder->pass = pass_;
-  }
   if (to.size() > folder->nameMax) return Conflict::TooLong;
 
   const std::string_view from = NameOf(entry.path);
-  if (!folder->folds) return Decide(*folder, to, from);
-  return Decide(*folder, FileSys::FoldKey(to), FileSys::FoldKey(from));
+  if (!folder->folds) {
+    return Decide(*folder, to, NameTable::HashOf(to), from, NameTable::HashOf(from));
+  }
+  const std::string keyTo = FileSys::FoldKey(to);
+  const std::string keyFrom = FileSys::FoldKey(from);
+  return Decide(*folder, keyTo, NameTable::HashOf(keyTo), keyFrom, NameTable::HashOf(keyFrom));
 }
 
-Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::string_view keyFrom) {
-  const Folder::Change* change = folder.Changed(keyTo);
-  int holders = folder.Stored(keyTo) + (change ? change->count : 0);
-  if (keyTo == keyFrom) --holders;  // the item itself, under a case-only change
-  if (holders > 0) return change && change->taken ? Conflict::Duplicate : Conflict::Exists;
+Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
+                           std::string_view keyFrom, std::uint64_t hashFrom) {
+  const NameTable::Slot* held = folder.names.Find(keyTo, hashTo);
+  if (held != nullptr) {
+    const bool changed = held->pass == pass_;
+    int holders = held->stored + (changed ? held->count : 0);
+    if (keyTo == keyFrom) --holders;  // the item itself, under a case-only change
+    if (holders > 0) return changed && held->taken ? Conflict::Duplicate : Conflict::Exists;
+  }
 
   // Renamed in the run: its old name is free from here on, the new one taken.
-  --folder.changes[std::string(keyFrom)].count;
-  Folder::Change& taken = folder.changes[std::string(keyTo)];
+  NameTable::Slot& freed = folder.names.At(keyFrom, hashFrom);
+  freed.Touch(pass_);
+  --freed.count;
+  NameTable::Slot& taken = folder.names.At(keyTo, hashTo);
+  taken.Touch(pass_);
   ++taken.count;
   taken.taken = true;
   return Conflict::None;
 }
 
+namespace {
+
+// A set of hashes as bits, small enough to stay in the cache; it may answer
+// yes for a hash that was never added, never no for one that was.
+class HashBits {
+ public:
+  void Reset(std::size_t keys) {
+    shift_ = 64 - 10;
+    while ((std::size_t{1} << (64 - shift_)) < keys * 16) --shift_;
+    words_.assign((std::size_t{1} << (64 - shift_)) / 64, 0);
+  }
+  // Returns whether the bit was already set.
+  bool Add(std::uint64_t hash) {
+    const std::uint64_t bit = Bit(hash);
+    std::uint64_t& word = words_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    const bool was = (word & mask) != 0;
+    word |= mask;
+    return was;
+  }
+  bool Has(std::uint64_t hash) const {
+    const std::uint64_t bit = Bit(hash);
+    return (words_[bit / 64] >> (bit % 64)) & 1;
+  }
+
+ private:
+  std::uint64_t Bit(std::uint64_t hash) const { return (hash * 0x9E3779B97F4A7C15ull) >> shift_; }
+  std::vector<std::uint64_t> words_;
+  int shift_ = 54;
+};
+
+}  // namespace
+
+struct Predictor::Pending {
+  TargetEntry* entry;
+  Folder* folder;
+  std::string_view keyTo, keyFrom;
+  std::uint64_t hashTo, hashFrom;
+};
+
 std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
+  // The same decisions as Next() for each entry in turn, but most proposals
+  // hold a name that nothing else in the folder holds, gives up or proposes.
+  // Sets of hashes that fit in the cache find those first, so that only the
+  // few others go through the per-folder tables (whose lookups miss the cache
+  // on large folders).
   BeginPass();
+  std::vector<Pending>& pending = pending_;
+  pending.clear();
+  pending.reserve(entries.size());
+  std::vector<std::string> folded;  // keys of folders that fold
+  std::vector<Folder*> folders;
+  auto salt = [](const Folder* folder) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(folder)) *
+           0xD6E8FEB86659FD93ull;
+  };
+
   std::size_t marked = 0;
   for (TargetEntry& entry : entries) {
-    entry.conflict = Next(entry);
-    if (entry.conflict != Conflict::None) ++marked;
+    entry.conflict = Conflict::None;
+    const std::string& to = entry.proposedName;
+    if (to.empty() || entry.path.empty()) continue;
+    Folder* folder = PassFolder(entry);
+    if (!folder->readable) continue;
+    if (to.size() > folder->nameMax) {
+      entry.conflict = Conflict::TooLong;
+      ++marked;
+      continue;
+    }
+    if (folders.empty() || folders.back() != folder) {
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(folder);
+      }
+    }
+    Pending p{&entry, folder, to, NameOf(entry.path), 0, 0};
+    if (folder->folds) {
+      folded.push_back(FileSys::FoldKey(p.keyTo));
+      folded.push_back(FileSys::FoldKey(p.keyFrom));
+    }
+    pending.push_back(p);
   }
+  // Views into `folded` are taken once it no longer grows.
+  for (std::size_t i = 0, k = 0; i < pending.size(); ++i) {
+    Pending& p = pending[i];
+    if (p.folder->folds) {
+      p.keyTo = folded[k++];
+      p.keyFrom = folded[k++];
+    }
+    p.hashTo = NameTable::HashOf(p.keyTo);
+    p.hashFrom = NameTable::HashOf(p.keyFrom);
+  }
+
+  // Proposed names, and those proposed more than once.
+  HashBits proposed, twice, busy;
+  proposed.Reset(pending.size());
+  twice.Reset(pending.size());
+  busy.Reset(pending.size());
+  // A key's bit in these sets depends on its folder too.
+  for (const Pending& p : pending) {
+    const std::uint64_t bitTo = p.hashTo ^ salt(p.folder);
+    if (proposed.Add(bitTo)) twice.Add(bitTo);
+  }
+  // Busy: proposed names that are also stored, given up or proposed again.
+  for (const Pending& p : pending) {
+    const std::uint64_t bitTo = p.hashTo ^ salt(p.folder);
+    const std::uint64_t bitFrom = p.hashFrom ^ salt(p.folder);
+    if (twice.Has(bitTo)) busy.Add(bitTo);
+    if (proposed.Has(bitFrom)) busy.Add(bitFrom);
+  }
+  for (const Folder* folder : folders) {
+    const std::uint64_t folderSalt = salt(folder);
+    for (const std::uint64_t hash : folder->storedHashes) {
+      if (proposed.Has(hash ^ folderSalt)) busy.Add(hash ^ folderSalt);
+    }
+  }
+
+  // A name that is not busy is held by nothing, and no other entry of the
+  // pass gives it up or wants it: nothing to decide and nothing to record.
+  for (const Pending& p : pending) {
+    if (busy.Has(p.hashTo ^ salt(p.folder))) {
+      p.entry->conflict = Decide(*p.folder, p.keyTo, p.hashTo, p.keyFrom, p.hashFrom);
+      if (p.entry->conflict != Conflict::None) ++marked;
+    } else if (busy.Has(p.hashFrom ^ salt(p.folder))) {
+      NameTable::Slot& freed = p.folder->names.At(p.keyFrom, p.hashFrom);
+      freed.Touch(pass_);
+      --freed.count;
+    }
+  }
+  pending.clear();
   return marked;
 }
 

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/FileSystem.h"
 #include "engine/TargetEntry.h"
@@ -49,8 +51,14 @@ class Predictor {
  private:
   struct Folder;
   Folder* FolderOf(const TargetEntry& entry, std::string_view dir);
-  static Conflict Decide(Folder& folder, std::string_view keyTo, std::string_view keyFrom);
+  // The entry's folder, set up for the current pass.
+  Folder* PassFolder(const TargetEntry& entry);
+  Conflict Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
+                  std::string_view keyFrom, std::uint64_t hashFrom);
 
+  // Mark's per-entry records, kept so that each pass reuses their memory.
+  struct Pending;
+  std::vector<Pending> pending_;
   FileSys::FileSystem& fs_;
   std::map<std::string, std::unique_ptr<Folder>> folders_;
   Folder* last_ = nullptr;

@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_set>
 #include <utility>
@@ -215,6 +216,17 @@ bool Folder::IgnoresCase(const std::vector<std::string>& names) {
   // not stored as well decides: a lookup of that spelling finds an item only
   // where the volume ignores case.
   std::unordered_set<std::string_view> stored;
+  // Mostly the first such name decides, so a few plain scans of the names
+  // come before a set of them all.
+  int scans = 0;
+  auto isStored = [&](const std::string& spelling) {
+    if (scans < 8) {
+      ++scans;
+      return std::find(names.begin(), names.end(), spelling) != names.end();
+    }
+    if (stored.empty()) stored.insert(names.begin(), names.end());
+    return stored.count(spelling) != 0;
+  };
   for (const std::string& name : names) {
     std::string swapped = name;
     bool letters = false;
@@ -228,8 +240,7 @@ bool Folder::IgnoresCase(const std::vector<std::string>& names) {
       }
     }
     if (!letters) continue;
-    if (stored.empty()) stored.insert(names.begin(), names.end());
-    if (stored.count(swapped) != 0) continue;  // both spellings stored
+    if (isStored(swapped)) continue;  // both spellings stored
     return Exists(swapped);
   }
   return false;  // nothing to tell by: exact names

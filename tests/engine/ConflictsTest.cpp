@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 
 #include "MemoryVolume.h"
 #include "engine/Conflicts.h"
@@ -162,6 +165,74 @@ TEST(Conflicts, ProbeOfTheMemoryVolumeFindsItIgnoresCase) {
   auto folder = vol.OpenFolder("/d", {}, error);
   ASSERT_TRUE(folder);
   EXPECT_TRUE(folder->IgnoresCase(*folder->Names()));
+}
+
+// Mark decides a whole list at once and takes shortcuts for names that
+// nothing else touches; Next decides one entry at a time. Over lists with many
+// collisions (few distinct names), in two folders, over several passes with
+// changing proposals, both must agree on every entry.
+using AddItem = std::function<void(const std::string& dir, const std::string& name)>;
+
+void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::string>& dirs,
+                              const AddItem& add, unsigned seed) {
+  // Case and normalization variants of a few names, so that folding volumes
+  // see many more collisions than exact ones.
+  const std::vector<std::string> pool{
+      "a.txt", "A.txt", "b.txt", "B.TXT", "Caf\xC3\xA9", "Cafe\xCC\x81",
+      "c",     "d",     "e",     "f",     "g",           "h"};
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::vector<TargetEntry> entries;
+  for (const std::string& dir : dirs) {
+    for (const std::string& name : pool) {
+      if (pick(2) == 0) continue;  // not every name is in every folder
+      add(dir, name);
+      TargetEntry e;
+      e.path = dir + "/" + name;
+      e.currentName = name;
+      entries.push_back(e);
+    }
+  }
+  for (TargetEntry& e : entries) e.folder = fs.Identify(FileSys::ParentOf(e.path));
+  std::shuffle(entries.begin(), entries.end(), random);
+  Conflicts::Predictor batch(fs);
+  for (int pass = 0; pass < 4; ++pass) {
+    for (TargetEntry& e : entries) {
+      e.proposedName = pick(4) == 0 ? std::string() : pool[pick(pool.size())];
+    }
+    batch.Mark(entries);
+    Conflicts::Predictor single(fs);
+    single.BeginPass();
+    for (const TargetEntry& e : entries) {
+      EXPECT_EQ(e.conflict, single.Next(e))
+          << e.path << " -> " << e.proposedName << " pass " << pass;
+    }
+  }
+}
+
+TEST(Conflicts, MarkAgreesWithNextOnAVolumeIgnoringCase) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    MemoryVolume vol;
+    const AddItem add = [&vol](const std::string& dir, const std::string& name) {
+      vol.Add(dir, name);
+    };
+    ExpectMarkAgreesWithNext(vol, {"/d", "/e"}, add, seed);
+  }
+}
+
+TEST(Conflicts, MarkAgreesWithNextOnARealFolder) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    char templ[] = "/tmp/quillane-conflicts-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const std::string root = templ;
+    const std::vector<std::string> dirs{root + "/d", root + "/e"};
+    for (const std::string& dir : dirs) std::filesystem::create_directory(dir);
+    const AddItem add = [](const std::string& dir, const std::string& name) {
+      std::ofstream(dir + "/" + name) << "x";
+    };
+    ExpectMarkAgreesWithNext(FileSys::Real(), dirs, add, seed);
+    std::filesystem::remove_all(root);
+  }
 }
 
 }  // namespace
