@@ -176,6 +176,48 @@ void BM_Baseline_BareRenameat2(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BareRenameat2)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
+// The journal alone, as a run drives it for 10,000 renames in one folder: the
+// plan written and synced before the first rename, one progress record per
+// rename, the end record. What it adds to a run per renamed file, without the
+// renames' own cost and their noise.
+void BM_Journal_10kSteps(benchmark::State& state) {
+  std::vector<TargetEntry> entries;
+  const std::string dir = Corpus::Root().path() + "/journal-plan";
+  for (const std::string& name : SubsetNames()) {
+    TargetEntry e;
+    e.path = dir + "/" + name;
+    e.currentName = name;
+    e.proposedName = "r" + name;
+    entries.push_back(std::move(e));
+  }
+  const std::string journals = Corpus::Root().path() + "/journals-alone";
+  double secondsTotal = 0;
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    std::vector<RenameExecution::Step> plan = RenameExecution::Plan(entries);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    auto journal = UndoJournal::Writer::Begin(journals, error);
+    if (!journal || !journal->Planned(plan)) {
+      state.SkipWithError(error.empty() ? "journal not written" : error.c_str());
+      break;
+    }
+    for (const RenameExecution::Step& step : plan) {
+      journal->Done(step, {RenameExecution::Outcome::Renamed, FileSys::Error::None});
+    }
+    journal->Finish();
+    journal.reset();
+    const auto stop = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(stop - start).count();
+    state.SetIterationTime(seconds);
+    secondsTotal += seconds;
+    steps += plan.size();
+  }
+  state.counters["us_per_step"] =
+      steps == 0 ? 0.0 : secondsTotal * 1e6 / static_cast<double>(steps);
+}
+BENCHMARK(BM_Journal_10kSteps)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
