@@ -44,7 +44,10 @@ void Simulate(benchmark::State& state, const RuleCatalogue::Checks& checks,
 void BM_SimulationRun_DefaultRules(benchmark::State& state) {
   Simulate(state, RuleCatalogue::DefaultChecks());
 }
-BENCHMARK(BM_SimulationRun_DefaultRules)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SimulationRun_DefaultRules)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // As the app runs it: names that are not UTF-8 decoded, composition asked of
 // each name's folder (a byte-exact one here).
@@ -54,14 +57,17 @@ void BM_SimulationRun_DefaultRules_AppOptions(benchmark::State& state) {
   options.compositionIsChangeAt = [](const std::string&) { return true; };
   Simulate(state, RuleCatalogue::DefaultChecks(), options);
 }
-BENCHMARK(BM_SimulationRun_DefaultRules_AppOptions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SimulationRun_DefaultRules_AppOptions)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The same with every rule off: what the simulation itself costs (validity
 // check and composition of every name, clearing the proposals).
 void BM_SimulationRun_NoRules(benchmark::State& state) {
   Simulate(state, RuleCatalogue::Checks{});
 }
-BENCHMARK(BM_SimulationRun_NoRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulationRun_NoRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The conflict prediction over the same 100,000 names as files of one real
 // folder, after the default rules: a pass against the folder as already read

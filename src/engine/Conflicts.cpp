@@ -345,7 +345,16 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   };
 
   std::size_t marked = 0;
-  for (TargetEntry& entry : entries) {
+  // The names' bytes lie all over the heap: asking for them a few entries
+  // ahead lets the cache misses overlap.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) {
+      const TargetEntry& later = entries[i + kAhead];
+      __builtin_prefetch(later.path.data() + later.path.size() - 1);
+      __builtin_prefetch(later.proposedName.data());
+    }
+    TargetEntry& entry = entries[i];
     entry.conflict = Conflict::None;
     const std::string& to = entry.proposedName;
     if (to.empty() || entry.path.empty()) continue;

@@ -1,6 +1,10 @@
 #include "engine/RenameSimulation.h"
 
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/LegacyEncoding.h"
@@ -179,9 +183,10 @@ NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Check
   return out;
 }
 
-Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
-           const Options& options) {
-  const ActiveRules rules(checks);
+namespace {
+
+Result RunPart(std::span<TargetEntry> entries, const ActiveRules& rules, const Options& options,
+               std::mutex* askLock) {
   Workspace& ws = ThreadWorkspace();
   Result out;
   for (TargetEntry& entry : entries) {
@@ -190,14 +195,59 @@ Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
     entry.decodedFrom = LegacyEncoding::Encoding::None;
     if (!entry.enabled) continue;
     auto compositionIsChange = [&] {
-      return options.compositionIsChangeAt ? options.compositionIsChangeAt(entry.path)
-                                           : options.compositionIsChange;
+      if (!options.compositionIsChangeAt) return options.compositionIsChange;
+      // The caller's function is asked from one thread at a time.
+      std::unique_lock<std::mutex> lock;
+      if (askLock != nullptr) lock = std::unique_lock<std::mutex>(*askLock);
+      return options.compositionIsChangeAt(entry.path);
     };
     if (Simulate(entry.currentName, rules, options.fromEncoding, compositionIsChange,
                  Outcome{out.hits, entry.proposedName, entry.note, entry.decodedFrom}, ws)) {
       out.renameEnabled = true;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
+           const Options& options) {
+  const ActiveRules rules(checks);
+  // Every name is simulated on its own, so a long list is cut in two and the
+  // second half runs on another processor: a rule toggled over 100,000 names
+  // is that much closer to instant.
+  constexpr std::size_t kSplitFrom = 20000;
+  if (entries.size() < kSplitFrom || std::thread::hardware_concurrency() < 2) {
+    return RunPart(entries, rules, options, nullptr);
+  }
+  const std::size_t half = entries.size() / 2;
+  std::mutex askLock;
+  Result second;
+  std::exception_ptr failed;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        second = RunPart(entries.subspan(half), rules, options, &askLock);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return RunPart(entries, rules, options, nullptr);  // no thread to be had
+  }
+  Result out;
+  {
+    struct Join {
+      std::thread& thread;
+      ~Join() { thread.join(); }
+    } join{helper};
+    out = RunPart(entries.first(half), rules, options, &askLock);
+  }
+  if (failed) std::rethrow_exception(failed);
+  for (std::size_t i = 0; i < out.hits.size(); ++i) out.hits[i] = out.hits[i] || second.hits[i];
+  out.renameEnabled = out.renameEnabled || second.renameEnabled;
   return out;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/LegacyEncoding.h"
@@ -226,6 +230,63 @@ TEST(RenameSimulation, RunAsksTheFolderOnlyForCompositionAlone) {
   options.compositionIsChange = false;
   EXPECT_FALSE(RenameSimulation::Run(alone, Checks{}, options).renameEnabled);
   EXPECT_EQ(alone[0].note, NameNote::None);
+}
+
+// A long list is simulated in two parts at once: every entry must still get
+// what the simulation of its name alone gives, the hits and the button must
+// cover both parts, and the per-folder answer must be asked for the entries of
+// both (never two calls at the same time).
+TEST(RenameSimulation, ALongListGivesWhatEachNameGivesAlone) {
+  const std::vector<std::string> names{"a .txt",           "Photo.JPG",        "plain.txt",
+                                       "Cafe\xCC\x81.txt", "\xEF\xBC\xA1.txt", "x\x7F.doc"};
+  std::vector<TargetEntry> entries;
+  for (std::size_t i = 0; i < 50000; ++i) {
+    entries.push_back(Named(names[i % names.size()], i % 7 != 0));
+  }
+  Checks checks = RuleCatalogue::DefaultChecks();
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> asked{0};
+  RenameSimulation::Options options;
+  options.compositionIsChangeAt = [&](const std::string&) {
+    if (inside.fetch_add(1) != 0) ++overlaps;
+    // Long enough that two unguarded callers would meet here.
+    if (asked < 500) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    ++asked;
+    inside.fetch_sub(1);
+    return true;
+  };
+  const auto result = RenameSimulation::Run(entries, checks, options);
+  Hits hits{};
+  bool enabled = false;
+  int composing = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TargetEntry& e = entries[i];
+    if (!e.enabled) {
+      EXPECT_EQ(e.proposedName, "") << i;
+      continue;
+    }
+    RenameSimulation::Options alone;
+    alone.compositionIsChange = true;
+    const auto expected = RenameSimulation::SimulateName(e.currentName, checks, alone);
+    ASSERT_EQ(e.proposedName, expected.proposal) << i;
+    ASSERT_EQ(e.note, expected.note) << i;
+    for (std::size_t r = 0; r < hits.size(); ++r) hits[r] = hits[r] || expected.hits[r];
+    enabled = enabled || expected.enablesRun;
+    if (e.currentName == names[3]) ++composing;
+  }
+  EXPECT_EQ(result.hits, hits);
+  EXPECT_EQ(result.renameEnabled, enabled);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(asked.load(), 0);
+  EXPECT_LE(asked.load(), composing);
+
+  // Hits found only in the second half still count.
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = Named("plain.txt");
+  entries.back() = Named("Photo.JPG");
+  const auto tail = RenameSimulation::Run(entries, checks);
+  EXPECT_EQ(tail.hits, HitsOf({13}));
+  EXPECT_TRUE(tail.renameEnabled);
 }
 
 }  // namespace
