@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -176,10 +178,86 @@ struct Predictor::Folder {
   }
 };
 
+namespace {
+
+// Folders are told apart by identity where it is known, so that entries that
+// follow a renamed folder still find the folder that was read.
+std::string FolderKey(const FileSys::FolderId& id, std::string_view dir) {
+  if (!id.Known()) return std::string(dir);
+  return "#" + std::to_string(id.dev) + ":" + std::to_string(id.ino);
+}
+
+}  // namespace
+
+std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs,
+                                                         const std::string& dir,
+                                                         const FileSys::FolderId& id) {
+  auto folder = std::make_unique<Folder>();
+  FileSys::Error error = FileSys::Error::None;
+  std::unique_ptr<FileSys::Folder> open = fs.OpenFolder(dir, id, error);
+  std::optional<std::vector<std::string>> names;
+  if (open) names = open->Names();
+  if (!names) return folder;
+  folder->readable = true;
+  folder->folds = open->IgnoresCase(*names);
+  folder->nameMax = open->NameMax();
+  folder->names.Reserve(names->size());
+  folder->storedHashes.reserve(names->size());
+  for (const std::string& name : *names) {
+    const std::string key = folder->Key(name);
+    const std::uint64_t hash = NameTable::HashOf(key);
+    NameTable::Slot& slot = folder->names.At(key, hash);
+    if (slot.stored++ == 0) folder->storedHashes.push_back(hash);
+  }
+  folder->storedKeys = folder->names.Size();
+  return folder;
+}
+
 Predictor::Predictor(FileSys::FileSystem& fs) : fs_(fs) {}
-Predictor::~Predictor() = default;
+
+Predictor::~Predictor() {
+  if (reader_.joinable()) reader_.join();
+}
+
+void Predictor::ReadAhead(std::span<const TargetEntry> entries) {
+  TakeReadAhead();
+  std::vector<std::pair<std::string, FileSys::FolderId>> wanted;
+  std::set<std::string> keys;
+  for (const TargetEntry& entry : entries) {
+    if (entry.path.empty()) continue;
+    if (!wanted.empty() && entry.folder.Known() && entry.folder == wanted.back().second) continue;
+    const std::string dir(DirOf(entry.path));
+    std::string key = FolderKey(entry.folder, dir);
+    if (folders_.count(key) != 0 || !keys.insert(std::move(key)).second) continue;
+    wanted.emplace_back(dir, entry.folder);
+  }
+  if (wanted.empty()) return;
+  try {
+    reader_ = std::thread([this, wanted = std::move(wanted)] {
+      for (const auto& [dir, id] : wanted) {
+        std::unique_ptr<Folder> folder;
+        try {
+          folder = ReadFolder(fs_, dir, id);
+        } catch (...) {
+          continue;  // read again when needed
+        }
+        readAhead_.emplace_back(FolderKey(id, dir), std::move(folder));
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: folders are read when first needed.
+  }
+}
+
+void Predictor::TakeReadAhead() {
+  if (!reader_.joinable()) return;
+  reader_.join();
+  for (auto& [key, folder] : readAhead_) folders_.try_emplace(std::move(key), std::move(folder));
+  readAhead_.clear();
+}
 
 void Predictor::Forget() {
+  TakeReadAhead();
   folders_.clear();
   last_ = nullptr;
   lastDir_.clear();
@@ -187,7 +265,8 @@ void Predictor::Forget() {
 
 void Predictor::Forget(const FileSys::FolderId& id) {
   if (!id.Known()) return;
-  folders_.erase("#" + std::to_string(id.dev) + ":" + std::to_string(id.ino));
+  TakeReadAhead();
+  folders_.erase(FolderKey(id, {}));
   last_ = nullptr;
 }
 
@@ -200,36 +279,11 @@ Predictor::Folder* Predictor::FolderOf(const TargetEntry& entry, std::string_vie
   if (last_ != nullptr && entry.folder == lastId_ && (entry.folder.Known() || dir == lastDir_)) {
     return last_;
   }
-  // Folders are told apart by identity where it is known, so that entries
-  // that follow a renamed folder still find the folder that was read.
-  std::string key;
-  if (entry.folder.Known()) {
-    key = "#" + std::to_string(entry.folder.dev) + ":" + std::to_string(entry.folder.ino);
-  } else {
-    key.assign(dir);
-  }
+  TakeReadAhead();
+  std::string key = FolderKey(entry.folder, dir);
   auto it = folders_.find(key);
   if (it == folders_.end()) {
-    auto folder = std::make_unique<Folder>();
-    FileSys::Error error = FileSys::Error::None;
-    std::unique_ptr<FileSys::Folder> open = fs_.OpenFolder(std::string(dir), entry.folder, error);
-    std::optional<std::vector<std::string>> names;
-    if (open) names = open->Names();
-    if (names) {
-      folder->readable = true;
-      folder->folds = open->IgnoresCase(*names);
-      folder->nameMax = open->NameMax();
-      folder->names.Reserve(names->size());
-      folder->storedHashes.reserve(names->size());
-      for (const std::string& name : *names) {
-        const std::string key = folder->Key(name);
-        const std::uint64_t hash = NameTable::HashOf(key);
-        NameTable::Slot& slot = folder->names.At(key, hash);
-        if (slot.stored++ == 0) folder->storedHashes.push_back(hash);
-      }
-      folder->storedKeys = folder->names.Size();
-    }
-    it = folders_.emplace(std::move(key), std::move(folder)).first;
+    it = folders_.emplace(std::move(key), ReadFolder(fs_, std::string(dir), entry.folder)).first;
   }
   last_ = it->second.get();
   lastId_ = entry.folder;

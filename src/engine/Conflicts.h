@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/FileSystem.h"
@@ -32,6 +34,11 @@ class Predictor {
   ~Predictor();
   Predictor(const Predictor&) = delete;
   Predictor& operator=(const Predictor&) = delete;
+
+  // Starts reading the folders of `entries` on another thread, so that the
+  // first prediction after an intake finds them read (the intake sorts and
+  // simulates meanwhile). Folders already read are not read again.
+  void ReadAhead(std::span<const TargetEntry> entries);
 
   // Drops what was read of the folders (after a reload or a rename run).
   void Forget();
@@ -50,6 +57,10 @@ class Predictor {
 
  private:
   struct Folder;
+  static std::unique_ptr<Folder> ReadFolder(FileSys::FileSystem& fs, const std::string& dir,
+                                            const FileSys::FolderId& id);
+  // Waits for the folders read ahead and keeps them.
+  void TakeReadAhead();
   Folder* FolderOf(const TargetEntry& entry, std::string_view dir);
   // The entry's folder, set up for the current pass.
   Folder* PassFolder(const TargetEntry& entry);
@@ -60,6 +71,8 @@ class Predictor {
   struct Pending;
   std::vector<Pending> pending_;
   FileSys::FileSystem& fs_;
+  std::thread reader_;
+  std::vector<std::pair<std::string, std::unique_ptr<Folder>>> readAhead_;  // the reader's
   std::map<std::string, std::unique_ptr<Folder>> folders_;
   Folder* last_ = nullptr;
   FileSys::FolderId lastId_;

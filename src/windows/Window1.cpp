@@ -327,18 +327,28 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
   FileSys::FileSystem& fs = FileSys::Real();
   std::string lastDir;
   FileSys::FolderId lastId;
+  bool first = true;
   for (const std::string& path : paths) {
     if (path.empty()) continue;  // no file reference
-    std::string name = FileSys::NameOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
     if (name.empty() || name.front() == '.') continue;
-    std::string dir = FileSys::ParentOf(path);
-    if (entries.empty() || dir != lastDir) {
-      lastId = fs.Identify(dir);
-      lastDir = std::move(dir);
+    const std::string_view dir = slash == std::string::npos
+                                     ? std::string_view(".")
+                                     : std::string_view(path).substr(0, slash);
+    if (first || dir != lastDir) {
+      lastDir.assign(dir);
+      lastId = fs.Identify(lastDir);
+      first = false;
     }
-    entries.push_back(TargetEntry{path, std::move(name), std::string(), true, lastId});
+    entries.push_back(TargetEntry{path, std::string(name), std::string(), true, lastId});
   }
   if (!entries.empty()) {
+    // The folders' listings are read on another thread while the list is
+    // sorted and simulated; the conflict marking then finds them.
+    conflicts_->ReadAhead(entries);
     targets_->Replace(std::move(entries));
     ListBoxName->sortByColumn(0, Qt::AscendingOrder);
     RenameSimulation();

@@ -196,6 +196,8 @@ void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::st
   for (TargetEntry& e : entries) e.folder = fs.Identify(FileSys::ParentOf(e.path));
   std::shuffle(entries.begin(), entries.end(), random);
   Conflicts::Predictor batch(fs);
+  // Half the time the folders are read ahead on another thread, as at intake.
+  if (seed % 2 == 1) batch.ReadAhead(entries);
   for (int pass = 0; pass < 4; ++pass) {
     for (TargetEntry& e : entries) {
       e.proposedName = pick(4) == 0 ? std::string() : pool[pick(pool.size())];
