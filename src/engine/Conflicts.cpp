@@ -291,8 +291,8 @@ Predictor::Folder* Predictor::FolderOf(const TargetEntry& entry, std::string_vie
   return last_;
 }
 
-Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry) {
-  Folder* folder = FolderOf(entry, DirOf(entry.path));
+Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry, std::string_view dir) {
+  Folder* folder = FolderOf(entry, dir);
   if (folder->readable && folder->pass != pass_) {
     // Proposals of earlier passes that no longer matter would pile up.
     if (folder->names.Size() > 2 * folder->storedKeys + 4096) {
@@ -307,7 +307,7 @@ Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry) {
 Conflict Predictor::Next(const TargetEntry& entry) {
   const std::string& to = entry.proposedName;
   if (to.empty() || entry.path.empty()) return Conflict::None;
-  Folder* folder = PassFolder(entry);
+  Folder* folder = PassFolder(entry, DirOf(entry.path));
   if (!folder->readable) return Conflict::None;  // nothing known to predict from
   if (to.size() > folder->nameMax) return Conflict::TooLong;
 
@@ -344,32 +344,40 @@ Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t
 namespace {
 
 // A set of hashes as bits, small enough to stay in the cache; it may answer
-// yes for a hash that was never added, never no for one that was.
+// yes for a hash that was never added (rarely: two bits a hash, one in 16 set
+// at most), never no for one that was.
 class HashBits {
  public:
   void Reset(std::size_t keys) {
-    shift_ = 64 - 10;
-    while ((std::size_t{1} << (64 - shift_)) < keys * 16) --shift_;
-    words_.assign((std::size_t{1} << (64 - shift_)) / 64, 0);
+    bits_ = 1 << 10;
+    while (bits_ < keys * 32) bits_ *= 2;
+    words_.assign(bits_ / 64, 0);
   }
-  // Returns whether the bit was already set.
+  // Returns whether both bits were already set.
   bool Add(std::uint64_t hash) {
-    const std::uint64_t bit = Bit(hash);
-    std::uint64_t& word = words_[bit / 64];
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    const bool was = (word & mask) != 0;
-    word |= mask;
+    const auto [a, b] = Bits(hash);
+    const bool was = Test(a) && Test(b);
+    Set(a);
+    Set(b);
     return was;
   }
   bool Has(std::uint64_t hash) const {
-    const std::uint64_t bit = Bit(hash);
-    return (words_[bit / 64] >> (bit % 64)) & 1;
+    const auto [a, b] = Bits(hash);
+    return Test(a) && Test(b);
   }
 
  private:
-  std::uint64_t Bit(std::uint64_t hash) const { return (hash * 0x9E3779B97F4A7C15ull) >> shift_; }
+  std::pair<std::size_t, std::size_t> Bits(std::uint64_t hash) const {
+    const std::uint64_t mixed = hash * 0x9E3779B97F4A7C15ull;
+    const std::size_t mask = bits_ - 1;
+    return {static_cast<std::size_t>(mixed >> 40) & mask,
+            static_cast<std::size_t>(mixed >> 12) & mask};
+  }
+  bool Test(std::size_t bit) const { return (words_[bit / 64] >> (bit % 64)) & 1; }
+  void Set(std::size_t bit) { words_[bit / 64] |= std::uint64_t{1} << (bit % 64); }
+
   std::vector<std::uint64_t> words_;
-  int shift_ = 54;
+  std::size_t bits_ = 0;
 };
 
 }  // namespace
@@ -401,7 +409,7 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   std::size_t marked = 0;
   // The names' bytes lie all over the heap: asking for them a few entries
   // ahead lets the cache misses overlap.
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) {
       const TargetEntry& later = entries[i + kAhead];
@@ -412,7 +420,10 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
     entry.conflict = Conflict::None;
     const std::string& to = entry.proposedName;
     if (to.empty() || entry.path.empty()) continue;
-    Folder* folder = PassFolder(entry);
+    const std::string_view path = entry.path;
+    const std::size_t slash = path.rfind('/');
+    Folder* folder = PassFolder(
+        entry, slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash));
     if (!folder->readable) continue;
     if (to.size() > folder->nameMax) {
       entry.conflict = Conflict::TooLong;
@@ -424,22 +435,26 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
         folders.push_back(folder);
       }
     }
-    Pending p{&entry, folder, to, NameOf(entry.path), 0, 0};
+    Pending& p = pending.emplace_back(Pending{&entry, folder, to, path.substr(slash + 1), 0, 0});
     if (folder->folds) {
       folded.push_back(FileSys::FoldKey(p.keyTo));
       folded.push_back(FileSys::FoldKey(p.keyFrom));
+    } else {
+      // While the bytes are in the cache.
+      p.hashTo = NameTable::HashOf(p.keyTo);
+      p.hashFrom = NameTable::HashOf(p.keyFrom);
     }
-    pending.push_back(p);
   }
   // Views into `folded` are taken once it no longer grows.
-  for (std::size_t i = 0, k = 0; i < pending.size(); ++i) {
-    Pending& p = pending[i];
-    if (p.folder->folds) {
+  if (!folded.empty()) {
+    for (std::size_t i = 0, k = 0; i < pending.size(); ++i) {
+      Pending& p = pending[i];
+      if (!p.folder->folds) continue;
       p.keyTo = folded[k++];
       p.keyFrom = folded[k++];
+      p.hashTo = NameTable::HashOf(p.keyTo);
+      p.hashFrom = NameTable::HashOf(p.keyFrom);
     }
-    p.hashTo = NameTable::HashOf(p.keyTo);
-    p.hashFrom = NameTable::HashOf(p.keyFrom);
   }
 
   // Proposed names, and those proposed more than once.

@@ -63,7 +63,7 @@ class Predictor {
   void TakeReadAhead();
   Folder* FolderOf(const TargetEntry& entry, std::string_view dir);
   // The entry's folder, set up for the current pass.
-  Folder* PassFolder(const TargetEntry& entry);
+  Folder* PassFolder(const TargetEntry& entry, std::string_view dir);
   Conflict Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
                   std::string_view keyFrom, std::uint64_t hashFrom);
 
