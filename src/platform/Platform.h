@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -16,6 +18,16 @@ namespace Platform {
 // The operating system's version as text ("14.4.1" from sw_vers on macOS; the
 // version Qt reports elsewhere, "12" on Debian 12). Empty when unknown.
 QString OSVersionText();
+
+// The system's version packed two decimal digits per component (14.4.1 is
+// 140401; 0 when it cannot be read), read once from OSVersionText. Drawing
+// code compares it with 110000.
+std::int64_t SystemVersion();
+// Pins what SystemVersion returns (tests); nullopt restores the system's.
+void SetSystemVersion(std::optional<std::int64_t> packed);
+// The packing itself: "14.4.1\n" -> 140401, "11" -> 110000,
+// "10.13.6.1" -> 101306; missing or unparsable text -> 0.
+std::int64_t PackVersion(const QString& versionText);
 
 // True when the desktop is in dark appearance, judged from the application
 // palette's window colour (Qt 6.4 has no colour-scheme API).
