@@ -115,6 +115,30 @@ bool ApplyDarkPaletteIfRequested() {
   return true;
 }
 
+bool MenuBarIsShared() {
+#ifdef Q_OS_MACOS
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool AboutAndQuitInApplicationMenu() {
+#ifdef Q_OS_MACOS
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool MenusHaveMnemonics() {
+#ifdef Q_OS_MACOS
+  return false;
+#else
+  return true;
+#endif
+}
+
 namespace {
 std::function<Qt::KeyboardModifiers()>& KeyboardOverride() {
   static std::function<Qt::KeyboardModifiers()> function;

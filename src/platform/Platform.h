@@ -37,6 +37,14 @@ bool IsDarkAppearance();
 // can be used where the desktop offers none. Returns whether it was applied.
 bool ApplyDarkPaletteIfRequested();
 
+// How the desktop presents an application's menus. macOS has one menu bar at
+// the top of the screen that serves every window, keeps the about and quit
+// items in its application menu, and marks no mnemonics; elsewhere each window
+// has its own bar, reached with Alt+letter.
+bool MenuBarIsShared();
+bool AboutAndQuitInApplicationMenu();
+bool MenusHaveMnemonics();
+
 // The modifier keys held at this moment (not those of a queued event).
 // Command on macOS is Qt::ControlModifier, Option is Qt::AltModifier.
 Qt::KeyboardModifiers KeyboardState();
