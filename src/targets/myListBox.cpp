@@ -61,10 +61,6 @@ QColor myListBox::LineColor(bool dark) {
   return dark ? QColor(0x33, 0x33, 0x33) : QColor(0xD5, 0xD5, 0xD5);
 }
 
-void myListBox::setModel(QAbstractItemModel* model) {
-  QTableView::setModel(model);
-}
-
 TargetListModel* myListBox::Targets() const {
   return qobject_cast<TargetListModel*>(model());
 }

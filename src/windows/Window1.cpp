@@ -257,7 +257,6 @@ void Window1::Opening() {
 }
 
 void Window1::ApplyJapaneseLayout() {
-  japanese_ = true;
   ListBox1->resize(ListBox1->width() - 50, ListBox1->height());
   Separator1->resize(195, Separator1->height());
   Label1->resize(195, Label1->height());
