@@ -44,7 +44,8 @@ App* App::Instance() {
 }
 
 void App::Opening() {
-  SystemVer = GetSystemVersionInt();
+  // Read before any window draws (on macOS it runs sw_vers).
+  Platform::SystemVersion();
   t = new DropTimer(this);
   WindowEx::DisableAutoTabbing();
   WindowEx::AddWindowsMenu();
@@ -77,32 +78,6 @@ void App::Closing() {
   } catch (const std::exception&) {
   }
   ++preferenceWrites_;
-}
-
-std::int64_t App::GetSystemVersionInt() {
-  return GetSystemVersionInt(Platform::OSVersionText());
-}
-
-std::int64_t App::GetSystemVersionInt(const QString& versionText) {
-  const QString firstWord = versionText.trimmed().section(QLatin1Char(' '), 0, 0);
-  QStringList parts = firstWord.split(QLatin1Char('.'));
-  if (parts.size() == 1) parts << QStringLiteral("0");
-  if (parts.size() == 2) parts << QStringLiteral("0");
-  parts = parts.mid(0, 3);
-  QString joined;
-  for (const QString& part : parts) {
-    if (part.isEmpty()) return 0;
-    for (QChar c : part) {
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
-    }
-    bool ok = false;
-    const qint64 value = part.toLongLong(&ok);
-    if (!ok) return 0;
-    joined += QString::number(value).rightJustified(2, QLatin1Char('0'));
-  }
-  // More digits than a 64-bit integer holds is no version either.
-  if (joined.size() > 18) return 0;
-  return joined.toLongLong();
 }
 
 void App::localizeAboutMenu() {

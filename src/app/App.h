@@ -1,11 +1,10 @@
 // The application object: start-up in a fixed order, the open-documents
-// queue with its timer, the system version for the drawing code, and the one
-// write of the preference file when the application quits.
+// queue with its timer, and the one write of the preference file when the
+// application quits.
 #pragma once
 
 #include <QApplication>
 #include <QString>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,6 @@ class App : public QApplication, public MenuHandler {
   // The one application object, or null.
   static App* Instance();
 
-  // The operating system's version packed two decimal digits per component
-  // (14.4.1 is 140401); 0 until Opening. Drawing code compares it with 110000.
-  static inline std::int64_t SystemVer = 0;
-
   // Items the system asked the application to open that the target list has
   // not taken in yet (native path bytes).
   std::vector<std::string> DropItems;
@@ -38,12 +33,6 @@ class App : public QApplication, public MenuHandler {
   void DocumentOpened(const std::string& path);
   // Writes the preference file; runs once, when the application quits.
   void Closing();
-
-  // The packed version of the running system (0 when it cannot be read).
-  std::int64_t GetSystemVersionInt();
-  // The packing itself: "14.4.1\n" -> 140401, "11" -> 110000,
-  // "10.13.6.1" -> 101306; missing or unparsable text -> 0.
-  static std::int64_t GetSystemVersionInt(const QString& versionText);
 
   // The about item's text from the executable's name and the language.
   void localizeAboutMenu();

@@ -219,11 +219,6 @@ std::unique_ptr<Responder> BuiltInResponder(QObject* object) {
   return nullptr;
 }
 
-bool IsOrdinaryTopLevel(const QWidget* w) {
-  return w->isWindow() && w->isVisible() && !w->isMinimized() &&
-         (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
-}
-
 }  // namespace
 
 std::unique_ptr<Responder> ResponderFor(QObject* object, const QString& selector) {
@@ -243,19 +238,6 @@ std::vector<QObject*> FocusChain(QWidget* focus, QWidget* window) {
   for (; w; w = w->isWindow() ? nullptr : w->parentWidget()) chain.push_back(w);
   if (auto* app = QCoreApplication::instance()) chain.push_back(app);
   return chain;
-}
-
-std::vector<QObject*> CurrentFocusChain() {
-  QWidget* window = QApplication::activeWindow();
-  if (!window) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (IsOrdinaryTopLevel(w)) {
-        window = w;
-        break;
-      }
-    }
-  }
-  return FocusChain(window ? window->focusWidget() : nullptr, window);
 }
 
 Target ResolveTarget(const std::vector<QObject*>& chain, const QString& selector) {
@@ -280,10 +262,6 @@ bool CocoaMenuItem::ComputeEnabled(const std::vector<QObject*>& chain) {
   if (!target) return false;
   const bool valid = target.responder->Validate(ActionSelectorName(), CocoaTag());
   return EnableMenu(*target.responder, valid);
-}
-
-void CocoaMenuItem::UpdateEnabled(const std::vector<QObject*>& chain) {
-  setEnabled(ComputeEnabled(chain));
 }
 
 bool CocoaMenuItem::Perform(const std::vector<QObject*>& chain) {

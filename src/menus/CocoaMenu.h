@@ -48,10 +48,6 @@ std::unique_ptr<Responder> ResponderFor(QObject* object, const QString& selector
 // focus): each widget up to and including its window, then the application.
 std::vector<QObject*> FocusChain(QWidget* focus, QWidget* window);
 
-// The chain for the frontmost window: QApplication's focus widget and active
-// window, falling back to the first visible top-level window.
-std::vector<QObject*> CurrentFocusChain();
-
 // The first object of the chain that responds to the selector.
 struct Target {
   QObject* object = nullptr;
@@ -82,9 +78,6 @@ class CocoaMenuItem : public QAction {
     (void)target;
     return enabled;
   }
-
-  // Computes the enabled state against the chain and sets it.
-  void UpdateEnabled(const std::vector<QObject*>& chain);
 
   // The enabled state this item would get for the chain, without setting it.
   bool ComputeEnabled(const std::vector<QObject*>& chain);

@@ -13,6 +13,7 @@
 #include "l10n/Localized.h"
 #include "menus/CocoaMenu.h"
 #include "menus/MenuHandler.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct ItemDef {
   std::function<QString()> text;
   QKeySequence shortcut;
   bool autoEnabled;
-  char mnemonic = 0;  // the letter Alt reaches the item by (not on macOS)
+  char mnemonic = 0;  // the letter Alt reaches the item by, where menus have mnemonics
 };
 
 struct MenuDef {
@@ -148,12 +149,7 @@ const std::vector<ItemDef>& Items() {
 }  // namespace
 
 QString MainMenuBar::WithMnemonic(const QString& text, QChar letter) {
-#ifdef Q_OS_MACOS
-  // Menus there have no mnemonics.
-  (void)letter;
-  return text;
-#else
-  if (letter.isNull() || text.isEmpty()) return text;
+  if (!Platform::MenusHaveMnemonics() || letter.isNull() || text.isEmpty()) return text;
   // A text that marks its own mnemonic ("&Undo") keeps it.
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != u'&') continue;
@@ -170,7 +166,6 @@ QString MainMenuBar::WithMnemonic(const QString& text, QChar letter) {
     if (out.endsWith(tail)) return out.insert(out.size() - tail.size(), mark);
   }
   return out + mark;
-#endif
 }
 
 QString MainMenuBar::WithoutMnemonic(const QString& text) {
@@ -293,21 +288,17 @@ void MainMenuBar::Build() {
     }
     if (def.kind == Kind::About) item->setMenuRole(QAction::AboutRole);
     if (def.kind == Kind::Quit) item->setMenuRole(QAction::QuitRole);
-#ifdef Q_OS_MACOS
-    // About and Quit move into the application menu there, so their
-    // separator would be left dangling at the end of File.
-    if (def.kind == Kind::AppSeparator) item->setVisible(false);
-#endif
+    // Where About and Quit move into the application menu, their separator
+    // would be left dangling at the end of File.
+    if (def.kind == Kind::AppSeparator && Platform::AboutAndQuitInApplicationMenu())
+      item->setVisible(false);
     menu->addAction(item);
     connect(item, &QAction::triggered, this, [this, item] { Run(item, nullptr); });
   }
 }
 
 MainMenuBar* MainMenuBar::Install(QMainWindow* window) {
-#ifdef Q_OS_MACOS
-  (void)window;
-  return ApplicationBar();
-#else
+  if (Platform::MenuBarIsShared()) return ApplicationBar();
   auto* bar = new MainMenuBar(window);
   window->setMenuBar(bar);
   // F10 opens the first menu, as on other Linux desktops (Alt+letter works
@@ -322,17 +313,13 @@ MainMenuBar* MainMenuBar::Install(QMainWindow* window) {
     if (guard && !guard->actions().isEmpty()) guard->setActiveAction(guard->actions().first());
   });
   return bar;
-#endif
 }
 
 MainMenuBar* MainMenuBar::ApplicationBar() {
-#ifdef Q_OS_MACOS
+  if (!Platform::MenuBarIsShared()) return nullptr;
   static QPointer<MainMenuBar> shared;
   if (!shared) shared = new MainMenuBar(nullptr);
   return shared;
-#else
-  return nullptr;
-#endif
 }
 
 void MainMenuBar::SetAboutText(const QString& text) {

@@ -40,6 +40,46 @@ QString OSVersionText() {
 #endif
 }
 
+namespace {
+std::optional<std::int64_t>& SystemVersionOverride() {
+  static std::optional<std::int64_t> packed;
+  return packed;
+}
+}  // namespace
+
+std::int64_t SystemVersion() {
+  if (SystemVersionOverride()) return *SystemVersionOverride();
+  // sw_vers is a process on macOS: asked once, not on every paint.
+  static const std::int64_t packed = PackVersion(OSVersionText());
+  return packed;
+}
+
+void SetSystemVersion(std::optional<std::int64_t> packed) {
+  SystemVersionOverride() = packed;
+}
+
+std::int64_t PackVersion(const QString& versionText) {
+  const QString firstWord = versionText.trimmed().section(QLatin1Char(' '), 0, 0);
+  QStringList parts = firstWord.split(QLatin1Char('.'));
+  if (parts.size() == 1) parts << QStringLiteral("0");
+  if (parts.size() == 2) parts << QStringLiteral("0");
+  parts = parts.mid(0, 3);
+  QString joined;
+  for (const QString& part : parts) {
+    if (part.isEmpty()) return 0;
+    for (QChar c : part) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    }
+    bool ok = false;
+    const qint64 value = part.toLongLong(&ok);
+    if (!ok) return 0;
+    joined += QString::number(value).rightJustified(2, QLatin1Char('0'));
+  }
+  // More digits than a 64-bit integer holds is no version either.
+  if (joined.size() > 18) return 0;
+  return joined.toLongLong();
+}
+
 bool IsDarkAppearance() {
   // A window colour darker than mid-grey means the desktop is dark.
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -73,6 +113,30 @@ bool ApplyDarkPaletteIfRequested() {
   }
   QApplication::setPalette(p);
   return true;
+}
+
+bool MenuBarIsShared() {
+#ifdef Q_OS_MACOS
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool AboutAndQuitInApplicationMenu() {
+#ifdef Q_OS_MACOS
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool MenusHaveMnemonics() {
+#ifdef Q_OS_MACOS
+  return false;
+#else
+  return true;
+#endif
 }
 
 namespace {

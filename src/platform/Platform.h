@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -17,6 +19,16 @@ namespace Platform {
 // version Qt reports elsewhere, "12" on Debian 12). Empty when unknown.
 QString OSVersionText();
 
+// The system's version packed two decimal digits per component (14.4.1 is
+// 140401; 0 when it cannot be read), read once from OSVersionText. Drawing
+// code compares it with 110000.
+std::int64_t SystemVersion();
+// Pins what SystemVersion returns (tests); nullopt restores the system's.
+void SetSystemVersion(std::optional<std::int64_t> packed);
+// The packing itself: "14.4.1\n" -> 140401, "11" -> 110000,
+// "10.13.6.1" -> 101306; missing or unparsable text -> 0.
+std::int64_t PackVersion(const QString& versionText);
+
 // True when the desktop is in dark appearance, judged from the application
 // palette's window colour (Qt 6.4 has no colour-scheme API).
 bool IsDarkAppearance();
@@ -24,6 +36,14 @@ bool IsDarkAppearance();
 // Makes the application palette dark (Fusion style) so the dark appearance
 // can be used where the desktop offers none. Returns whether it was applied.
 bool ApplyDarkPaletteIfRequested();
+
+// How the desktop presents an application's menus. macOS has one menu bar at
+// the top of the screen that serves every window, keeps the about and quit
+// items in its application menu, and marks no mnemonics; elsewhere each window
+// has its own bar, reached with Alt+letter.
+bool MenuBarIsShared();
+bool AboutAndQuitInApplicationMenu();
+bool MenusHaveMnemonics();
 
 // The modifier keys held at this moment (not those of a queued event).
 // Command on macOS is Qt::ControlModifier, Option is Qt::AltModifier.

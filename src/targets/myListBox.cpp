@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "app/App.h"
 #include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
 #include "targets/FinderCompare.h"
@@ -60,10 +59,6 @@ QColor myListBox::RowColor(int row, bool dark) {
 
 QColor myListBox::LineColor(bool dark) {
   return dark ? QColor(0x33, 0x33, 0x33) : QColor(0xD5, 0xD5, 0xD5);
-}
-
-void myListBox::setModel(QAbstractItemModel* model) {
-  QTableView::setModel(model);
 }
 
 TargetListModel* myListBox::Targets() const {
@@ -167,7 +162,7 @@ QSize myListBoxHeader::sizeHint() const {
 void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   if (!rect.isValid()) return;
   const bool dark = Platform::IsDarkAppearance();
-  const bool modern = App::SystemVer >= 110000;
+  const bool modern = Platform::SystemVersion() >= 110000;
   const bool last = logicalIndex == count() - 1;
   painter->save();
   QColor fill, bottom, separator;

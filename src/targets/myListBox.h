@@ -24,7 +24,6 @@ class myListBox : public QTableView {
   static QColor RowColor(int row, bool dark);
   static QColor LineColor(bool dark);
 
-  void setModel(QAbstractItemModel* model) override;
   TargetListModel* Targets() const;
 
   // The selected row, or -1.

@@ -57,7 +57,6 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
   // The page's undo and redo availability as last reported by the page; it
   // is asked again after loads, selection changes, input and edits.
   void RefreshEditState();
-  bool PageCanUndo() const { return canUndo_; }
   bool CanRedo() const override;
   bool Perform(const QString& selector, int tag) override;
 

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <map>
 
-#include "app/App.h"
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
 #include "engine/LegacyEncoding.h"
@@ -116,7 +115,8 @@ class Window1::Surface : public QWidget {
     if (dark) {
       line = QColor(0, 0, 0);
     } else {
-      line = App::SystemVer < 110000 ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xE0, 0xE0, 0xE0);
+      line =
+          Platform::SystemVersion() < 110000 ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xE0, 0xE0, 0xE0);
     }
     painter.fillRect(QRect(list.left() - 1, 0, 1, height()), line);
     painter.fillRect(QRect(list.left() - 1, list.top() - 1, width() - list.left() + 1, 1), line);
@@ -257,7 +257,6 @@ void Window1::Opening() {
 }
 
 void Window1::ApplyJapaneseLayout() {
-  japanese_ = true;
   ListBox1->resize(ListBox1->width() - 50, ListBox1->height());
   Separator1->resize(195, Separator1->height());
   Label1->resize(195, Label1->height());

@@ -66,7 +66,6 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   QLabel* LabelAppName = nullptr;
 
   TargetListModel* Targets() const { return targets_; }
-  bool JapaneseLayout() const { return japanese_; }
 
   // Recomputes every proposal and hit flag; enables Rename when a proposal exists.
   void RenameSimulation();
@@ -149,7 +148,6 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
 
   Surface* surface_ = nullptr;
   TargetListModel* targets_ = nullptr;
-  bool japanese_ = false;
   bool settingsStored_ = false;
   bool firstShowChecked_ = false;
   // Folder listings for the conflict marking, read once per intake, reload

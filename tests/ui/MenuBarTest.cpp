@@ -12,6 +12,7 @@
 #include "menus/CocoaMenu.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuHandler.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -249,6 +250,9 @@ TEST_F(MenuBarTest, OnlyAboutAndQuitMoveToTheApplicationMenu) {
                                                                : QAction::NoRole;
     EXPECT_EQ(item->menuRole(), expected) << row.name;
   }
+  // Where they leave File, the separator between them would be left dangling.
+  EXPECT_EQ(bar->Item("FileSeparator1")->isVisible(), !Platform::AboutAndQuitInApplicationMenu());
+  EXPECT_TRUE(bar->Item("UntitledSeparator0")->isVisible());
 }
 
 TEST_F(MenuBarTest, EmptyListDisablesReloadAndReveal) {
@@ -452,8 +456,8 @@ TEST(MainMenuBarTexts, BuiltInTheActiveLanguage) {
   EXPECT_NE(japanese.Menu("FileMenu")->title(), QStringLiteral("File"));
 }
 
-#ifndef Q_OS_MACOS
 TEST(MainMenuBarTexts, MnemonicsMarkALetterOrFollowTheText) {
+  if (!Platform::MenusHaveMnemonics()) GTEST_SKIP() << "menus have no mnemonics here";
   struct Case {
     const char* text;
     char letter;
@@ -480,6 +484,7 @@ TEST(MainMenuBarTexts, MnemonicsMarkALetterOrFollowTheText) {
 }
 
 TEST_F(MenuBarTest, EveryMenuAndItemHasAMnemonicUniqueInItsMenu) {
+  if (!Platform::MenusHaveMnemonics()) GTEST_SKIP() << "menus have no mnemonics here";
   std::set<QChar> titles;
   for (QAction* top : bar->actions()) {
     const QString key = QKeySequence::mnemonic(top->text()).toString();
@@ -495,6 +500,5 @@ TEST_F(MenuBarTest, EveryMenuAndItemHasAMnemonicUniqueInItsMenu) {
     }
   }
 }
-#endif
 
 }  // namespace

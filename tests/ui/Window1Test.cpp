@@ -13,7 +13,6 @@
 #include <QPushButton>
 
 #include "UiTestSupport.h"
-#include "app/App.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
 #include "targets/myListBox.h"
@@ -503,7 +502,7 @@ TEST_F(WindowTest, TargetListSettings) {
 }
 
 TEST_F(WindowTest, StripesAndLinesOfTheTargetList) {
-  App::SystemVer = 140000;
+  Platform::SetSystemVersion(140000);
   Window1* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("1")),
                                 uitest::MakeFile(files_, QStringLiteral("2")),
@@ -536,7 +535,7 @@ TEST_F(WindowTest, HeaderDrawingByVersion) {
       {101500, QColor(0xE6, 0xE6, 0xE6), QColor(0xD5, 0xD5, 0xD5), 4},
   };
   for (const Case& c : cases) {
-    App::SystemVer = c.version;
+    Platform::SetSystemVersion(c.version);
     Window1* w = OpenWindow();
     QHeaderView* header = w->ListBoxName->horizontalHeader();
     const QImage image = header->grab().toImage();
@@ -554,7 +553,7 @@ TEST_F(WindowTest, HeaderDrawingByVersion) {
     EXPECT_EQ(QColor(image.pixel(x, h - c.inset + 1)), QColor(0xFF, 0xFF, 0xFF)) << c.version;
     window_.reset();
   }
-  App::SystemVer = 0;
+  Platform::SetSystemVersion(std::nullopt);
 }
 
 TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
@@ -574,7 +573,7 @@ TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
     QPalette p = saved;
     if (c.dark) p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
     QApplication::setPalette(p);
-    App::SystemVer = c.version;
+    Platform::SetSystemVersion(c.version);
     Window1* w = OpenWindow();
     const QImage image = w->centralWidget()->grab().toImage();
     const QRect list = w->ListBoxName->geometry();
@@ -585,7 +584,7 @@ TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
     window_.reset();
   }
   QApplication::setPalette(saved);
-  App::SystemVer = 0;
+  Platform::SetSystemVersion(std::nullopt);
 }
 
 TEST_F(WindowTest, ClosingStoresBoundsAndTwentyChecks) {

@@ -183,8 +183,9 @@ TEST_F(WindowTest, ControlsHaveAccessibleNames) {
   }
 }
 
-#ifndef Q_OS_MACOS
 TEST_F(WindowTest, AltLetterAndF10OpenTheMenus) {
+  if (Platform::MenuBarIsShared() || !Platform::MenusHaveMnemonics())
+    GTEST_SKIP() << "no menu bar of the window's own, reached by Alt+letter";
   Window1* w = OpenWindow();
   auto* bar = qobject_cast<MainMenuBar*>(w->menuBar());
   ASSERT_NE(bar, nullptr);
@@ -209,7 +210,6 @@ TEST_F(WindowTest, AltLetterAndF10OpenTheMenus) {
     ASSERT_TRUE(Activate(w));
   }
 }
-#endif
 
 TEST_F(WindowTest, DropsAreTakenAsCopiesNeverAsMoves) {
   struct Case {
