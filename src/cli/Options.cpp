@@ -191,6 +191,107 @@ std::vector<std::string> LongMatches(std::string_view word) {
   return found;
 }
 
+// getopt_long's two tables, made from the rows.
+struct GetoptTables {
+  std::string shortOptions = ":";  // ':' reports a missing value apart from an unknown option
+  std::vector<option> longOptions;
+};
+
+GetoptTables MakeTables() {
+  GetoptTables t;
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    const int value = row.letter ? row.letter : kLongOnly + static_cast<int>(i);
+    t.longOptions.push_back(
+        {row.name, row.needsText ? required_argument : no_argument, nullptr, value});
+    if (row.letter) {
+      t.shortOptions += row.letter;
+      if (row.needsText) t.shortOptions += ':';
+    }
+  }
+  t.longOptions.push_back({nullptr, 0, nullptr, 0});
+  return t;
+}
+
+// What getopt's '?' (unknown) or ':' (value missing) means for the argument
+// `word` it came from, in words.
+std::string GetoptError(int c, const std::string& word, bool isLong) {
+  if (isLong) {
+    const auto matches = LongMatches(word);
+    if (matches.size() > 1) {
+      std::string list;
+      for (const std::string& m : matches) list += (list.empty() ? "--" : ", --") + m;
+      return "ambiguous option " + Quoted(word) + " (" + list + ")";
+    }
+    if (matches.size() == 1) {
+      for (const Row& row : kRows) {
+        if (matches[0] != row.name) continue;
+        const std::string spelled = std::string("--") + row.name;
+        if (c == ':') return "option '" + spelled + "' needs " + row.needsText;
+        return "option '" + spelled + "' takes no value";
+      }
+    }
+    return "unknown option " + Quoted(word);
+  }
+  for (const Row& row : kRows) {
+    if (c == ':' && row.letter == optopt) {
+      return std::string("option '-") + row.letter + "' needs " + row.needsText;
+    }
+  }
+  const unsigned char letter = static_cast<unsigned char>(optopt);
+  if (letter > 0x20 && letter < 0x7F && word.size() > 2) {
+    return "unknown option '-" + std::string(1, static_cast<char>(letter)) + "' in " + Quoted(word);
+  }
+  return "unknown option " + Quoted(word);
+}
+
+const Row* RowOf(int c) {
+  if (c >= kLongOnly) return &kRows[c - kLongOnly];
+  for (const Row& r : kRows) {
+    if (r.letter == c) return &r;
+  }
+  return nullptr;
+}
+
+// --rules, then --enable and --disable in the order given.
+void ApplyRuleChoices(const State& state, Options& o) {
+  if (state.bits) {
+    for (std::size_t row = 0; row < RuleCatalogue::kRuleCount; ++row) {
+      o.checks[row] = (*state.bits)[row] == '1';
+    }
+  }
+  for (const auto& [enable, rows] : state.edits) {
+    for (std::size_t row : rows) o.checks[row] = enable;
+  }
+}
+
+// Options that exclude each other, and what each mode needs. Returns the
+// error, empty when the combination is fine; settles --undo's RUN.
+std::string CheckCombination(Options& o) {
+  if (o.help || o.version || o.listRules) return {};
+  if (o.apply && o.dryRun) return "'--dry-run' and '--apply' exclude each other";
+  if (o.undo || o.history) {
+    if (o.undo && o.history) return "'--undo' and '--history' cannot be combined";
+    if (o.apply || o.names || o.recursive)
+      return "'--undo' and '--history' cannot be combined with renaming options";
+    if (o.history && !o.paths.empty()) return "'--history' takes no PATH";
+    if (o.undo && o.paths.size() > (o.undoRun.empty() ? 1u : 0u))
+      return "'--undo' takes at most one RUN";
+    if (o.undo && o.undoRun.empty() && !o.paths.empty()) o.undoRun = o.paths.front();
+    o.paths.clear();
+    return {};
+  }
+  if (o.names) {
+    if (!o.paths.empty()) return "'--names' reads names from standard input; give no PATH";
+    if (o.apply) return "'--names' never touches the disk; it cannot be combined with '--apply'";
+    if (o.recursive) return "'--names' cannot be combined with '--recursive'";
+  } else {
+    if (o.nul) return "'-0' only applies to '--names'";
+    if (o.paths.empty()) return "no PATH given";
+  }
+  return {};
+}
+
 }  // namespace
 
 Parsed Parse(const std::vector<std::string>& args) {
@@ -211,20 +312,7 @@ Parsed Parse(const std::vector<std::string>& args) {
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
-
-  std::string shortOptions = ":";  // ':' reports a missing value apart from an unknown option
-  std::vector<option> longOptions;
-  for (std::size_t i = 0; i < std::size(kRows); ++i) {
-    const Row& row = kRows[i];
-    const int value = row.letter ? row.letter : kLongOnly + static_cast<int>(i);
-    longOptions.push_back(
-        {row.name, row.needsText ? required_argument : no_argument, nullptr, value});
-    if (row.letter) {
-      shortOptions += row.letter;
-      if (row.needsText) shortOptions += ':';
-    }
-  }
-  longOptions.push_back({nullptr, 0, nullptr, 0});
+  const GetoptTables tables = MakeTables();
 
   // getopt reports one byte of a bundle; the argument it came from is tracked
   // here so that an error names it whole ("-Ａ.txt", not half a character).
@@ -243,50 +331,14 @@ Parsed Parse(const std::vector<std::string>& args) {
       }
     }
     int longIndex = -1;
-    const int c =
-        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+    const int c = getopt_long(argc, argv.data(), tables.shortOptions.c_str(),
+                              tables.longOptions.data(), &longIndex);
     if (c == -1) break;
     const bool isLong = word != nullptr && word[1] == '-';
     const std::string wordText = word ? word : "";
+    if (c == '?' || c == ':') return fail(GetoptError(c, wordText, isLong));
 
-    if (c == '?' || c == ':') {
-      if (isLong) {
-        const auto matches = LongMatches(wordText);
-        if (matches.size() > 1) {
-          std::string list;
-          for (const std::string& m : matches) list += (list.empty() ? "--" : ", --") + m;
-          return fail("ambiguous option " + Quoted(wordText) + " (" + list + ")");
-        }
-        if (matches.size() == 1) {
-          for (const Row& row : kRows) {
-            if (matches[0] != row.name) continue;
-            const std::string spelled = std::string("--") + row.name;
-            if (c == ':') return fail("option '" + spelled + "' needs " + row.needsText);
-            return fail("option '" + spelled + "' takes no value");
-          }
-        }
-        return fail("unknown option " + Quoted(wordText));
-      }
-      for (const Row& row : kRows) {
-        if (c == ':' && row.letter == optopt) {
-          return fail(std::string("option '-") + row.letter + "' needs " + row.needsText);
-        }
-      }
-      const unsigned char letter = static_cast<unsigned char>(optopt);
-      if (letter > 0x20 && letter < 0x7F && wordText.size() > 2) {
-        return fail("unknown option '-" + std::string(1, static_cast<char>(letter)) + "' in " +
-                    Quoted(wordText));
-      }
-      return fail("unknown option " + Quoted(wordText));
-    }
-
-    const Row* row = nullptr;
-    if (c >= kLongOnly) {
-      row = &kRows[c - kLongOnly];
-    } else {
-      for (const Row& r : kRows)
-        if (r.letter == c) row = &r;
-    }
+    const Row* row = RowOf(c);
     if (row == nullptr) return fail("unknown option " + Quoted(wordText));
     const std::string spelled =
         isLong ? std::string("--") + row->name : std::string("-") + row->letter;
@@ -304,37 +356,8 @@ Parsed Parse(const std::vector<std::string>& args) {
   }
   for (int k = optind; k < argc; ++k) o.paths.emplace_back(argv[k]);
 
-  if (state.bits) {
-    for (std::size_t row = 0; row < RuleCatalogue::kRuleCount; ++row) {
-      o.checks[row] = (*state.bits)[row] == '1';
-    }
-  }
-  for (const auto& [enable, rows] : state.edits) {
-    for (std::size_t row : rows) o.checks[row] = enable;
-  }
-
-  if (o.help || o.version || o.listRules) return parsed;
-  if (o.apply && o.dryRun) return fail("'--dry-run' and '--apply' exclude each other");
-  if (o.undo || o.history) {
-    if (o.undo && o.history) return fail("'--undo' and '--history' cannot be combined");
-    if (o.apply || o.names || o.recursive)
-      return fail("'--undo' and '--history' cannot be combined with renaming options");
-    if (o.history && !o.paths.empty()) return fail("'--history' takes no PATH");
-    if (o.undo && o.paths.size() > (o.undoRun.empty() ? 1u : 0u))
-      return fail("'--undo' takes at most one RUN");
-    if (o.undo && o.undoRun.empty() && !o.paths.empty()) o.undoRun = o.paths.front();
-    o.paths.clear();
-    return parsed;
-  }
-  if (o.names) {
-    if (!o.paths.empty()) return fail("'--names' reads names from standard input; give no PATH");
-    if (o.apply)
-      return fail("'--names' never touches the disk; it cannot be combined with '--apply'");
-    if (o.recursive) return fail("'--names' cannot be combined with '--recursive'");
-  } else {
-    if (o.nul) return fail("'-0' only applies to '--names'");
-    if (o.paths.empty()) return fail("no PATH given");
-  }
+  ApplyRuleChoices(state, o);
+  if (std::string error = CheckCombination(o); !error.empty()) return fail(std::move(error));
   return parsed;
 }
 

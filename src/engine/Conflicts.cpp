@@ -274,25 +274,23 @@ void Predictor::BeginPass() {
   ++pass_;
 }
 
-Predictor::Folder* Predictor::FolderOf(const TargetEntry& entry, std::string_view dir) {
+Predictor::Folder* Predictor::FolderOf(const FileSys::FolderId& id, std::string_view dir) {
   // Consecutive entries mostly share their folder.
-  if (last_ != nullptr && entry.folder == lastId_ && (entry.folder.Known() || dir == lastDir_)) {
-    return last_;
-  }
+  if (last_ != nullptr && id == lastId_ && (id.Known() || dir == lastDir_)) return last_;
   TakeReadAhead();
-  std::string key = FolderKey(entry.folder, dir);
+  std::string key = FolderKey(id, dir);
   auto it = folders_.find(key);
   if (it == folders_.end()) {
-    it = folders_.emplace(std::move(key), ReadFolder(fs_, std::string(dir), entry.folder)).first;
+    it = folders_.emplace(std::move(key), ReadFolder(fs_, std::string(dir), id)).first;
   }
   last_ = it->second.get();
-  lastId_ = entry.folder;
+  lastId_ = id;
   lastDir_.assign(dir);
   return last_;
 }
 
-Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry, std::string_view dir) {
-  Folder* folder = FolderOf(entry, dir);
+Predictor::Folder* Predictor::PassFolder(const FileSys::FolderId& id, std::string_view dir) {
+  Folder* folder = FolderOf(id, dir);
   if (folder->readable && folder->pass != pass_) {
     // Proposals of earlier passes that no longer matter would pile up.
     if (folder->names.Size() > 2 * folder->storedKeys + 4096) {
@@ -305,13 +303,17 @@ Predictor::Folder* Predictor::PassFolder(const TargetEntry& entry, std::string_v
 }
 
 Conflict Predictor::Next(const TargetEntry& entry) {
-  const std::string& to = entry.proposedName;
-  if (to.empty() || entry.path.empty()) return Conflict::None;
-  Folder* folder = PassFolder(entry, DirOf(entry.path));
+  if (entry.proposedName.empty() || entry.path.empty()) return Conflict::None;
+  return Next(entry.folder, DirOf(entry.path), NameOf(entry.path), entry.proposedName);
+}
+
+Conflict Predictor::Next(const FileSys::FolderId& id, std::string_view dir, std::string_view from,
+                         std::string_view to) {
+  if (to.empty()) return Conflict::None;
+  Folder* folder = PassFolder(id, dir);
   if (!folder->readable) return Conflict::None;  // nothing known to predict from
   if (to.size() > folder->nameMax) return Conflict::TooLong;
 
-  const std::string_view from = NameOf(entry.path);
   if (!folder->folds) {
     return Decide(*folder, to, NameTable::HashOf(to), from, NameTable::HashOf(from));
   }
@@ -422,8 +424,9 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
     if (to.empty() || entry.path.empty()) continue;
     const std::string_view path = entry.path;
     const std::size_t slash = path.rfind('/');
-    Folder* folder = PassFolder(
-        entry, slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash));
+    Folder* folder =
+        PassFolder(entry.folder,
+                   slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash));
     if (!folder->readable) continue;
     if (to.size() > folder->nameMax) {
       entry.conflict = Conflict::TooLong;

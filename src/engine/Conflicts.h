@@ -50,6 +50,10 @@ class Predictor {
   void BeginPass();
   // The conflict of the next entry of the pass (None without a proposal).
   Conflict Next(const TargetEntry& entry);
+  // The same for the item `from` of the folder `dir` (as the entry's path
+  // would give it: "." for none, "" for the root) proposed as `to`.
+  Conflict Next(const FileSys::FolderId& id, std::string_view dir, std::string_view from,
+                std::string_view to);
 
   // BeginPass, then Next for every entry, stored in each entry's `conflict`.
   // Returns the number of entries with a conflict.
@@ -61,9 +65,9 @@ class Predictor {
                                             const FileSys::FolderId& id);
   // Waits for the folders read ahead and keeps them.
   void TakeReadAhead();
-  Folder* FolderOf(const TargetEntry& entry, std::string_view dir);
+  Folder* FolderOf(const FileSys::FolderId& id, std::string_view dir);
   // The entry's folder, set up for the current pass.
-  Folder* PassFolder(const TargetEntry& entry, std::string_view dir);
+  Folder* PassFolder(const FileSys::FolderId& id, std::string_view dir);
   Conflict Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
                   std::string_view keyFrom, std::uint64_t hashFrom);
 

@@ -180,6 +180,23 @@ TEST_F(CliUndo, ApplyThenUndoRestoresTheTreeAndUndoingTwiceDoesNothing) {
   EXPECT_EQ(Run({"--undo", "19700101-000000-000000"}).exitCode, 2);
 }
 
+// Without a place for the journal the run still renames, and says once that
+// it cannot be taken back.
+TEST_F(CliUndo, ARunWithoutAJournalSaysItCannotBeUndone) {
+  const std::string d = tree_.path();
+  Write(d + "/a.TXT", "");
+  Write(d + "/b.TXT", "");
+  Write(state_.path() + "/quillane", "a file where the journals' folder should be");
+  const Result apply = Run({"--rules", kRows13And14, "-r", "--apply", d});
+  EXPECT_EQ(apply.exitCode, 0) << apply.err;
+  EXPECT_TRUE(std::filesystem::exists(d + "/a.txt"));
+  EXPECT_TRUE(std::filesystem::exists(d + "/b.txt"));
+  const std::string said = "this run cannot be undone";
+  const std::size_t at = apply.err.find(said);
+  ASSERT_NE(at, std::string::npos) << apply.err;
+  EXPECT_EQ(apply.err.find(said, at + 1), std::string::npos) << apply.err;
+}
+
 TEST_F(CliUndo, AnOldNameTakenMeanwhileIsSkippedAndNotOverwritten) {
   const std::string d = tree_.path();
   Write(d + "/a file.TXT", "original a");
