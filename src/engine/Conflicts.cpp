@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -65,19 +67,16 @@ class NameTable {
 
   std::size_t Size() const { return used_; }
 
-  void Reserve(std::size_t names) {
+  void Reserve(std::size_t names, std::size_t bytes = 0) {
     std::size_t capacity = 16;
     while (capacity < names * 2) capacity *= 2;
-    if (capacity > slots_.size()) Rehash(capacity);
-  }
-
-  void Prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (capacity > capacity_) Rehash(capacity);
+    keys_.reserve(bytes);
   }
 
   const Slot* Find(std::string_view key, std::uint64_t hash) const {
     if (used_ == 0) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = capacity_ - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.hash == 0) return nullptr;
@@ -87,8 +86,8 @@ class NameTable {
 
   // The slot of `key`, added if missing. Valid until the next addition.
   Slot& At(std::string_view key, std::uint64_t hash) {
-    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    const std::size_t mask = slots_.size() - 1;
+    if ((used_ + 1) * 2 > capacity_) Rehash(capacity_ == 0 ? 16 : capacity_ * 2);
+    const std::size_t mask = capacity_ - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.hash == hash && KeyOf(slot) == key) return slot;
@@ -106,7 +105,8 @@ class NameTable {
   void KeepStored() {
     NameTable kept;
     kept.Reserve(used_);
-    for (const Slot& slot : slots_) {
+    for (std::size_t i = 0; i < capacity_; ++i) {
+      const Slot& slot = slots_[i];
       if (slot.hash == 0 || slot.stored == 0) continue;
       kept.At(KeyOf(slot), slot.hash).stored = slot.stored;
     }
@@ -119,10 +119,15 @@ class NameTable {
   }
 
   void Rehash(std::size_t capacity) {
-    std::vector<Slot> old(capacity);
+    // Zeroed memory is a table of empty slots: calloc spares clearing it.
+    SlotArray old(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+    if (!old) throw std::bad_alloc();
     old.swap(slots_);
+    const std::size_t oldCapacity = capacity_;
+    capacity_ = capacity;
     const std::size_t mask = capacity - 1;
-    for (const Slot& slot : old) {
+    for (std::size_t k = 0; k < oldCapacity; ++k) {
+      const Slot& slot = old[k];
       if (slot.hash == 0) continue;
       std::size_t i = slot.hash & mask;
       while (slots_[i].hash != 0) i = (i + 1) & mask;
@@ -130,7 +135,12 @@ class NameTable {
     }
   }
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+  using SlotArray = std::unique_ptr<Slot[], Free>;
+  SlotArray slots_;  // capacity_ of them: a power of two, at most half full
+  std::size_t capacity_ = 0;
   std::string keys_;
   std::size_t used_ = 0;
 };
@@ -201,7 +211,10 @@ std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs
   folder->readable = true;
   folder->folds = open->IgnoresCase(*names);
   folder->nameMax = open->NameMax();
-  folder->names.Reserve(names->size());
+  // Room for a proposal per name too, so that a pass never has to regrow it.
+  std::size_t bytes = 0;
+  for (const std::string& name : *names) bytes += name.size();
+  folder->names.Reserve(2 * names->size(), 2 * bytes);
   folder->storedHashes.reserve(names->size());
   for (const std::string& name : *names) {
     const std::string key = folder->Key(name);
