@@ -93,8 +93,7 @@ std::string PathOf(const CliWalk::Entry& e) {
 
 class TextPathWriter final : public PathWriter {
  public:
-  TextPathWriter(const CliOptions::Options& o, CliText::Writer& out, CliText::Writer& err)
-      : PathWriter(o, out, err) {}
+  using PathWriter::PathWriter;
 
  private:
   void Write(const Line& l) override {
@@ -143,8 +142,7 @@ class TextPathWriter final : public PathWriter {
 
 class JsonPathWriter final : public PathWriter {
  public:
-  JsonPathWriter(const CliOptions::Options& o, CliText::Writer& out, CliText::Writer& err)
-      : PathWriter(o, out, err) {}
+  using PathWriter::PathWriter;
 
  private:
   void Write(const Line& l) override {

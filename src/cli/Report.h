@@ -37,6 +37,8 @@ void AppendName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Op
 // The lines of the entries of PATH arguments, as text or as JSON.
 class PathWriter {
  public:
+  PathWriter(const CliOptions::Options& o, CliText::Writer& out, CliText::Writer& err)
+      : o_(o), out_(out), err_(err) {}
   virtual ~PathWriter() = default;
 
   // Counts the entry and writes its line: to standard output, or to standard
@@ -48,9 +50,6 @@ class PathWriter {
   const Counts& counts() const { return counts_; }
 
  protected:
-  PathWriter(const CliOptions::Options& o, CliText::Writer& out, CliText::Writer& err)
-      : o_(o), out_(out), err_(err) {}
-
   struct Line {
     const CliWalk::Entry& e;
     const RenameExecution::EntryOutcome& outcome;
