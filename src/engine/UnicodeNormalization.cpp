@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/InPlaceForm.h"
 #include "engine/Pattern.h"
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 
 namespace UnicodeNormalization {
@@ -320,32 +321,17 @@ const Pattern::Compiled& ReducedProtection() {
   return protectedClass;
 }
 
-// The public form of an in-place function: text that is not valid UTF-8 has
-// no normal form and is left as it is. A text without candidates is copied
-// without being checked.
-template <typename Apply>
-std::string Copying(std::string_view text, const Candidates* candidates, Apply apply) {
-  std::string out;
-  if (!text.empty() && (candidates == nullptr || candidates->MayOccurIn(text)) &&
-      Utf8::IsValid(text) && apply(text, out)) {
-    return out;
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
-namespace Detail {
-
-bool NFC_Safety(std::string_view name, std::string& out) {
+bool InPlace::NFC_Safety(std::string_view name, std::string& out) {
   return ComposeKeeping(name, FullProtection(), out);
 }
 
-bool NFC_SafetyMore2(std::string_view name, std::string& out) {
+bool InPlace::NFC_SafetyMore2(std::string_view name, std::string& out) {
   return ComposeKeeping(name, ReducedProtection(), out);
 }
 
-bool NFKC(std::string_view text, std::string& out) {
+bool InPlace::NFKC(std::string_view text, std::string& out) {
   return NfkcCandidates().MayOccurIn(text) && FormInto(Instance("NFKC"), text, out);
 }
 
@@ -357,14 +343,14 @@ bool MayNeedNfkc(std::string_view text) {
   return NfkcCandidates().MayOccurIn(text);
 }
 
-}  // namespace Detail
-
+// Text that is not valid UTF-8 has no normal form and is left as it is; a
+// text without candidates is copied without being checked.
 std::string NFC_Safety(std::string_view name) {
-  return Copying(name, &NfcCandidates(), Detail::NFC_Safety);
+  return InPlaceForm::Public<&InPlace::NFC_Safety, &MayNeedNfc>(name);
 }
 
 std::string NFC_SafetyMore2(std::string_view name) {
-  return Copying(name, &NfcCandidates(), Detail::NFC_SafetyMore2);
+  return InPlaceForm::Public<&InPlace::NFC_SafetyMore2, &MayNeedNfc>(name);
 }
 
 std::string NFC(std::string_view text) {
@@ -382,9 +368,12 @@ std::string Form(std::string_view formName, std::string_view text) {
   const Candidates* candidates = formName == "NFC"    ? &NfcCandidates()
                                  : formName == "NFKC" ? &NfkcCandidates()
                                                       : nullptr;
-  return Copying(text, candidates, [normalizer](std::string_view t, std::string& out) {
-    return FormInto(normalizer, t, out);
-  });
+  return InPlaceForm::Copy(
+      text,
+      [candidates](std::string_view t) {
+        return candidates == nullptr || candidates->MayOccurIn(t);
+      },
+      [normalizer](std::string_view t, std::string& out) { return FormInto(normalizer, t, out); });
 }
 
 std::string GetUUID() {

@@ -1,5 +1,4 @@
-// How the rule files build the public rule functions on their in-place forms
-// (SR::Detail), and small scanning helpers they share.
+// Small scanning helpers that the rule files share.
 #pragma once
 
 #include <cstddef>
@@ -11,18 +10,6 @@
 #include "engine/Utf8.h"
 
 namespace SR::Internal {
-
-// The public form of a rule. `mayChange` is a byte-level test that is safe on
-// any bytes and false only when the rule cannot change a valid name; it runs
-// first so that most names are copied without being validated. A name that is
-// empty, that cannot change or that is not valid UTF-8 comes back as it is;
-// any other gets the in-place form's result.
-template <typename MayChange, typename Apply>
-std::string Public(std::string_view name, MayChange mayChange, Apply apply) {
-  std::string out;
-  if (!name.empty() && mayChange(name) && Utf8::IsValid(name) && apply(name, out)) return out;
-  return std::string(name);
-}
 
 // Writes `name` into `out` with every character that `map` sends to a code
 // point replaced by it; characters it answers 0 for are copied as they are.
@@ -167,9 +154,5 @@ inline bool HasLineBreak(std::string_view s) {
   }
   return false;
 }
-
-// Whether the text may hold a dingbat digit that SR::Replace_RoundNumbers
-// converts (safe on any bytes).
-bool MayHoldRoundNumbers(std::string_view s);
 
 }  // namespace SR::Internal

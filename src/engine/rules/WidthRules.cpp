@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
 #include "engine/rules/RuleForm.h"
@@ -459,16 +459,6 @@ bool MayHoldRadical(std::string_view name) {
   return Radicals().sources.MayOccurIn(name);
 }
 
-// A text that is already NFC holds no character of the protection class (they
-// all have NFC_Quick_Check=No), so composing it changes nothing.
-bool MayNeedNfc(std::string_view name) {
-  return UnicodeNormalization::Detail::MayNeedNfc(name);
-}
-
-bool MayNeedNfkc(std::string_view name) {
-  return UnicodeNormalization::Detail::MayNeedNfkc(name);
-}
-
 // An empty extension drops its dot, so a name ending in "." always changes
 // even when nothing is converted.
 bool WidthMayChange(std::string_view name) {
@@ -489,9 +479,33 @@ bool ExtensionMayChange(std::string_view name) {
 
 }  // namespace
 
-namespace Detail {
+// ---- Pre-checks ----------------------------------------------------------
 
-bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out) {
+bool MayChange::Resolve_Undesirable_CJK_Characters(std::string_view name) {
+  return MayHoldRadical(name);
+}
+
+// A text that is already NFC holds no character of the protection class (they
+// all have NFC_Quick_Check=No), so composing it changes nothing.
+bool MayChange::Convert_CompatibilityIdeographs(std::string_view name) {
+  return UnicodeNormalization::MayNeedNfc(name);
+}
+
+bool MayChange::Replace_Other(std::string_view name) {
+  return WidthMayChange(name);
+}
+
+bool MayChange::Convert_ExtensionsLowerCase(std::string_view name) {
+  return ExtensionMayChange(name);
+}
+
+bool MayChange::Convert_NFKC(std::string_view name) {
+  return UnicodeNormalization::MayNeedNfkc(name);
+}
+
+// ---- In-place forms -------------------------------------------------------
+
+bool InPlace::Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     const RadicalData& r = Radicals();
     if (!r.sources.MayOccurIn(name)) return false;
@@ -508,12 +522,12 @@ bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out)
   });
 }
 
-bool Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
+bool InPlace::Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
   return Guarded(
-      [&]() -> bool { return UnicodeNormalization::Detail::NFC_SafetyMore2(name, out); });
+      [&]() -> bool { return UnicodeNormalization::InPlace::NFC_SafetyMore2(name, out); });
 }
 
-bool Replace_Other(std::string_view name, std::string& out) {
+bool InPlace::Replace_Other(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     if (!WidthMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
@@ -532,7 +546,7 @@ bool Replace_Other(std::string_view name, std::string& out) {
   });
 }
 
-bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
+bool InPlace::Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     if (!ExtensionMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
@@ -557,30 +571,8 @@ bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
   });
 }
 
-bool Convert_NFKC(std::string_view name, std::string& out) {
-  return Guarded([&]() -> bool { return UnicodeNormalization::Detail::NFKC(name, out); });
-}
-
-}  // namespace Detail
-
-std::string Resolve_Undesirable_CJK_Characters(std::string_view name) {
-  return Internal::Public(name, MayHoldRadical, Detail::Resolve_Undesirable_CJK_Characters);
-}
-
-std::string Convert_CompatibilityIdeographs(std::string_view name) {
-  return Internal::Public(name, MayNeedNfc, Detail::Convert_CompatibilityIdeographs);
-}
-
-std::string Replace_Other(std::string_view name) {
-  return Internal::Public(name, WidthMayChange, Detail::Replace_Other);
-}
-
-std::string Convert_ExtensionsLowerCase(std::string_view name) {
-  return Internal::Public(name, ExtensionMayChange, Detail::Convert_ExtensionsLowerCase);
-}
-
-std::string Convert_NFKC(std::string_view name) {
-  return Internal::Public(name, MayNeedNfkc, Detail::Convert_NFKC);
+bool InPlace::Convert_NFKC(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool { return UnicodeNormalization::InPlace::NFKC(name, out); });
 }
 
 }  // namespace SR
