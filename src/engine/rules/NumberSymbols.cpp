@@ -50,10 +50,7 @@ std::uint64_t ValuesPresent(std::string_view text) {
   for (std::size_t i = 0; i + 2 < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != 0xE2 && c != 0xE3) continue;
-    const char32_t cp =
-        (static_cast<char32_t>(c & 0x0F) << 12) |
-        (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
-        (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+    const char32_t cp = Utf8::Decode(text, i).cp;  // three bytes, all inside the text
     if (cp >= kFirstSymbol && cp <= kLastSymbol) {
       const int value = lookup.value[cp - kFirstSymbol];
       if (value >= 0) present |= std::uint64_t{1} << value;
