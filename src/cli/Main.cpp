@@ -89,7 +89,7 @@ int ListRules(bool json) {
     Json rules = Json::array();
     for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
       rules.push_back({{"row", rule.row},
-                       {"id", CliOptions::RuleId(rule)},
+                       {"id", rule.id},
                        {"label", L10n::Text(rule.labelKey, "en")},
                        {"default", rule.defaultOn}});
     }
@@ -99,13 +99,13 @@ int ListRules(bool json) {
   }
   std::size_t idWidth = 0;
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
-    idWidth = std::max(idWidth, CliOptions::RuleId(rule).size());
+    idWidth = std::max(idWidth, std::string_view(rule.id).size());
   }
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
     char head[16];
     std::snprintf(head, sizeof head, "%2zu  %-3s  ", rule.row, rule.defaultOn ? "on" : "off");
     out.buffer() += head;
-    const std::string_view id = CliOptions::RuleId(rule);
+    const std::string_view id = rule.id;
     out.buffer() += id;
     out.buffer().append(idWidth - id.size() + 2, ' ');
     out.buffer() += L10n::Text(rule.labelKey, "en");

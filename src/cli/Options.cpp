@@ -13,11 +13,6 @@
 
 namespace CliOptions {
 
-std::string_view RuleId(const RuleCatalogue::Rule& rule) {
-  std::string_view name = rule.functionName;  // "SR.Convert_NFKC"
-  return name.substr(name.find('.') + 1);
-}
-
 namespace {
 
 std::optional<std::size_t> ParseRow(std::string_view text) {
@@ -52,7 +47,7 @@ bool AddItem(std::string_view item, std::vector<std::size_t>& rows) {
     return false;
   }
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
-    if (item == rule.functionName || item == RuleId(rule)) {
+    if (item == rule.functionName || item == rule.id) {
       rows.push_back(rule.row);
       return true;
     }

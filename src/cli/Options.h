@@ -41,7 +41,4 @@ Parsed Parse(const std::vector<std::string>& args);
 // The text of --help.
 const char* HelpText();
 
-// A rule's id, the name --enable and --disable accept ("Convert_NFKC").
-std::string_view RuleId(const RuleCatalogue::Rule& rule);
-
 }  // namespace CliOptions

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "engine/Utf8.h"
+
 namespace CliText {
 namespace {
 
@@ -13,36 +15,6 @@ void AppendHexByte(std::string& out, unsigned char byte) {
   out += "\\x";
   out += kHex[byte >> 4];
   out += kHex[byte & 0xF];
-}
-
-// Length of the well-formed UTF-8 sequence at `pos`, or 0 when the bytes there
-// do not form one (overlong forms, surrogates and values past U+10FFFF count as
-// ill-formed, as in Utf8::IsValid).
-std::size_t SequenceLength(std::string_view s, std::size_t pos, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + len > s.size()) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 // Non-ASCII characters shown as \u{XXXX}: C1 controls, the two Unicode line
@@ -75,7 +47,9 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
     char32_t cp = c;
     std::size_t len = 1;
     if (c >= 0x80) {
-      len = SequenceLength(name, pos, cp);
+      const Utf8::Char decoded = Utf8::DecodeChecked(name, pos);  // length 0 when ill-formed
+      cp = decoded.cp;
+      len = decoded.length;
       if (len > 0 && !NeedsEscape(cp)) {
         pos += len;
         continue;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/LegacyEncoding.h"
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 
 namespace RenameSimulation {
@@ -16,14 +16,14 @@ namespace {
 
 // The enabled rules, in catalogue order, looked up once per run.
 struct ActiveRules {
-  RuleCatalogue::RuleTransform transform[RuleCatalogue::kRuleCount];
+  InPlaceForm::Function inPlace[RuleCatalogue::kRuleCount];
   std::size_t row[RuleCatalogue::kRuleCount];
   std::size_t count = 0;
 
   explicit ActiveRules(const RuleCatalogue::Checks& checks) {
     for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
       if (!checks[rule.row]) continue;
-      transform[count] = rule.transform;
+      inPlace[count] = rule.inPlace;
       row[count] = rule.row;
       ++count;
     }
@@ -136,13 +136,13 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules,
     source = ws.decoded;
   }
   std::string_view base = source;
-  if (UnicodeNormalization::Detail::NFC_Safety(source, ws.base)) base = ws.base;
+  if (UnicodeNormalization::InPlace::NFC_Safety(source, ws.base)) base = ws.base;
   std::string_view result = base;
   bool changed = false;
   int spare = 0;  // the buffer that does not hold `result`
   for (std::size_t i = 0; i < rules.count; ++i) {
     std::string& next = ws.buffers[spare];
-    if (!rules.transform[i](result, next) || next == result) continue;
+    if (!rules.inPlace[i](result, next) || next == result) continue;
     out.hits[rules.row[i]] = true;
     result = next;
     spare ^= 1;

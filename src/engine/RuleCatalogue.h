@@ -8,22 +8,57 @@
 #include <string>
 #include <string_view>
 
+#include "engine/InPlaceForm.h"
+
+// The catalogue, one line per rule in row order:
+//   RULE(row, id, label key, description key, on by default)
+// The id names the rule's functions: its file (src/engine/rules) defines the
+// in-place form SR::InPlace::<id> and the pre-check SR::MayChange::<id> (a
+// rule without a quick test answers true), and SR::<id> is made from the two
+// (rules/SR.h). The label key is the rule's name in the text tables (src/l10n),
+// the description key that of its description (src/sidebar/RuleDescriptions).
+// Adding a rule means its file and one line here (with its texts).
+#define QUILLANE_RULE_CATALOGUE(RULE)                                              \
+  RULE(0, Remove_ControlCharacters, "ck1", "ck1.description", true)                \
+  RULE(1, Remove_Spaces, "ck2", "ck2.description", true)                           \
+  RULE(2, Remove_NoncomposableCombiningCharacters, "ck3", "ck3.description", true) \
+  RULE(3, Remove_ZeroWidthCharacters, "ck4", "ck4.description", true)              \
+  RULE(4, Remove_EmojiModifiers, "ck5", "ck5.description", true)                   \
+  RULE(5, Remove_RegionalIndicatorSymbols, "ck6", "ck6.description", true)         \
+  RULE(6, Resolve_Undesirable_CJK_Characters, "ck13", "ck13.description", true)    \
+  RULE(7, Convert_CompatibilityIdeographs, "ck11", "ck11.description", true)       \
+  RULE(8, Replace_ShiftJIS_ExternalCharacters, "ck7", "ck7.description", true)     \
+  RULE(9, Replace_WindowsInvalidCharacters, "ck8", "ck8.description", true)        \
+  RULE(10, Replace_PUA, "ck9", "ck9.description", true)                            \
+  RULE(11, Replace_NumberSymbols, "ck14", "ck14.description", true)                \
+  RULE(12, Replace_Other, "ck16", "ck16.description", true)                        \
+  RULE(13, Convert_ExtensionsLowerCase, "ck12", "ck12.description", true)          \
+  RULE(14, Replace_SpacesWithUnderscores, "ck19", "ck19.description", true)        \
+  RULE(15, Remove_Spaces_Hyphens, "ck20", "ck20.description", true)                \
+  RULE(16, Convert_NFKC, "ck10", "ck10.description", false)                        \
+  RULE(17, Replace_OutsideBMP, "ck15", "ck15.description", false)                  \
+  RULE(18, Replace_NonShiftJIS, "ck17", "ck17.description", false)                 \
+  RULE(19, Replace_NonASCII, "ck18", "ck18.description", false)
+
 namespace RuleCatalogue {
 
-constexpr std::size_t kRuleCount = 20;
+#define QUILLANE_RULE_COUNT_ONE(...) +1
+constexpr std::size_t kRuleCount = 0 QUILLANE_RULE_CATALOGUE(QUILLANE_RULE_COUNT_ONE);
+#undef QUILLANE_RULE_COUNT_ONE
 
-using RuleFunction = std::string (*)(std::string_view);
-// The same rule for a name already known to be valid UTF-8 (SR::Detail): false
-// when the name stays as it is, else true with the result in `out`.
-using RuleTransform = bool (*)(std::string_view name, std::string& out);
+using RuleFunction = InPlaceForm::PublicFunction*;
 
+// One rule, all that is known of it.
 struct Rule {
   std::size_t row;
-  const char* functionName;  // "SR.Remove_ControlCharacters"
-  RuleFunction function;
-  const char* labelKey;  // "ck1"
+  const char* functionName;    // "SR.Remove_ControlCharacters"
+  const char* id;              // "Remove_ControlCharacters", as the CLI names it
+  const char* labelKey;        // "ck1"
+  const char* descriptionKey;  // "ck1.description"
   bool defaultOn;
-  RuleTransform transform;  // what `function` does, without validating or copying
+  RuleFunction function;            // SR::Remove_ControlCharacters
+  InPlaceForm::Function inPlace;    // the same without validating or copying
+  InPlaceForm::PreCheck mayChange;  // false only when the rule cannot change the name
 };
 
 const std::array<Rule, kRuleCount>& Rules();

@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/InPlaceForm.h"
 #include "engine/Pattern.h"
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 
 namespace UnicodeNormalization {
@@ -73,95 +74,29 @@ const icu::Normalizer2* Instance(std::string_view formName) {
 // (their order can be wrong). A text without any of them passes the quick
 // check, so it is already in that form. Every protected character is one of
 // them (they all have NFC_Quick_Check = No).
-class Candidates {
- public:
-  explicit Candidates(const char* setPattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeSet set(icu::UnicodeString(setPattern, -1, US_INV), status);
-    if (U_FAILURE(status)) {
-      // Cannot tell: every text is a candidate and goes the full way.
-      set.clear();
-      set.add(0, 0x10FFFF);
-    }
+Utf8::CodePointSet Candidates(const char* setPattern) {
+  Utf8::CodePointSet candidates;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeSet set(icu::UnicodeString(setPattern, -1, US_INV), status);
+  if (U_FAILURE(status)) {
+    // Cannot tell: every text is a candidate and goes the full way.
+    candidates.AddRange(0, 0x10FFFF);
+  } else {
     for (int32_t r = 0; r < set.getRangeCount(); ++r) {
-      for (UChar32 cp = set.getRangeStart(r); cp <= set.getRangeEnd(r) && cp < 0x10000; ++cp) {
-        bmp_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
-        if (cp < 0x80) asciiMembers_ = true;
-      }
-      if (set.getRangeEnd(r) >= 0x10000) {
-        const char32_t from = std::max<char32_t>(set.getRangeStart(r), 0x10000);
-        const char32_t to = set.getRangeEnd(r);
-        astral_.emplace_back(from, to);
-        for (char32_t block = from >> 12; block <= to >> 12; ++block) astralBlocks_[block] = true;
-      }
+      candidates.AddRange(set.getRangeStart(r), set.getRangeEnd(r));
     }
   }
-
-  // Whether the text may hold a member. Exact for valid UTF-8, and safe to run
-  // on any bytes (a text that is not UTF-8 is checked before it is changed).
-  bool MayOccurIn(std::string_view text) const {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-      if (s[i] < 0x80 && !asciiMembers_ && n - i >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if ((word & 0x8080808080808080ULL) == 0) {
-          i += 8;
-          continue;
-        }
-      }
-      const unsigned char c = s[i];
-      if (c < 0xC0) {  // ASCII, or a byte that is not UTF-8
-        if (c < 0x80 && InBmp(c)) return true;
-        ++i;
-      } else if (c < 0xE0) {
-        if (n - i < 2) break;
-        if (InBmp((static_cast<char32_t>(c & 0x1F) << 6) | (s[i + 1] & 0x3F))) return true;
-        i += 2;
-      } else if (c < 0xF0) {
-        if (n - i < 3) break;
-        if (InBmp((static_cast<char32_t>(c & 0x0F) << 12) |
-                  (static_cast<char32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F))) {
-          return true;
-        }
-        i += 3;
-      } else {
-        if (n - i < 4) break;
-        if (InAstral((static_cast<char32_t>(c & 0x07) << 18) |
-                     (static_cast<char32_t>(s[i + 1] & 0x3F) << 12) |
-                     (static_cast<char32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F))) {
-          return true;
-        }
-        i += 4;
-      }
-    }
-    return false;
-  }
-
- private:
-  bool InBmp(char32_t cp) const { return (bmp_[cp >> 6] >> (cp & 63) & 1) != 0; }
-
-  bool InAstral(char32_t cp) const {
-    if (cp > 0x10FFFF || !astralBlocks_[cp >> 12]) return false;
-    auto it = std::upper_bound(astral_.begin(), astral_.end(), std::make_pair(cp, char32_t(-1)));
-    return it != astral_.begin() && std::prev(it)->second >= cp;
-  }
-
-  std::array<std::uint64_t, 1024> bmp_{};              // one bit per BMP code point
-  std::vector<std::pair<char32_t, char32_t>> astral_;  // sorted ranges above U+FFFF
-  std::array<bool, 0x110> astralBlocks_{};             // blocks of 4096 holding a member
-  bool asciiMembers_ = false;
-};
-
-const Candidates& NfcCandidates() {
-  static const Candidates candidates("[[:^NFC_Quick_Check=Yes:][:^ccc=0:]]");
+  candidates.Seal();
   return candidates;
 }
 
-const Candidates& NfkcCandidates() {
-  static const Candidates candidates("[[:^NFKC_Quick_Check=Yes:][:^ccc=0:]]");
+const Utf8::CodePointSet& NfcCandidates() {
+  static const Utf8::CodePointSet candidates = Candidates("[[:^NFC_Quick_Check=Yes:][:^ccc=0:]]");
+  return candidates;
+}
+
+const Utf8::CodePointSet& NfkcCandidates() {
+  static const Utf8::CodePointSet candidates = Candidates("[[:^NFKC_Quick_Check=Yes:][:^ccc=0:]]");
   return candidates;
 }
 
@@ -204,7 +139,7 @@ void AppendNormalized(const icu::Normalizer2& normalizer, std::string_view text,
 // text before its last character is ASCII.
 bool PassesQuickTest(std::string_view text) {
   std::size_t last = text.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+  while (last > 0 && Utf8::IsContinuation(static_cast<unsigned char>(text[last]))) --last;
   if (!Utf8::IsAscii(text.substr(0, last))) return false;
   return Mach_TreatAsOneLIne(text, kQuickTest, 0, true);
 }
@@ -320,32 +255,17 @@ const Pattern::Compiled& ReducedProtection() {
   return protectedClass;
 }
 
-// The public form of an in-place function: text that is not valid UTF-8 has
-// no normal form and is left as it is. A text without candidates is copied
-// without being checked.
-template <typename Apply>
-std::string Copying(std::string_view text, const Candidates* candidates, Apply apply) {
-  std::string out;
-  if (!text.empty() && (candidates == nullptr || candidates->MayOccurIn(text)) &&
-      Utf8::IsValid(text) && apply(text, out)) {
-    return out;
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
-namespace Detail {
-
-bool NFC_Safety(std::string_view name, std::string& out) {
+bool InPlace::NFC_Safety(std::string_view name, std::string& out) {
   return ComposeKeeping(name, FullProtection(), out);
 }
 
-bool NFC_SafetyMore2(std::string_view name, std::string& out) {
+bool InPlace::NFC_SafetyMore2(std::string_view name, std::string& out) {
   return ComposeKeeping(name, ReducedProtection(), out);
 }
 
-bool NFKC(std::string_view text, std::string& out) {
+bool InPlace::NFKC(std::string_view text, std::string& out) {
   return NfkcCandidates().MayOccurIn(text) && FormInto(Instance("NFKC"), text, out);
 }
 
@@ -357,14 +277,14 @@ bool MayNeedNfkc(std::string_view text) {
   return NfkcCandidates().MayOccurIn(text);
 }
 
-}  // namespace Detail
-
+// Text that is not valid UTF-8 has no normal form and is left as it is; a
+// text without candidates is copied without being checked.
 std::string NFC_Safety(std::string_view name) {
-  return Copying(name, &NfcCandidates(), Detail::NFC_Safety);
+  return InPlaceForm::Public<&InPlace::NFC_Safety, &MayNeedNfc>(name);
 }
 
 std::string NFC_SafetyMore2(std::string_view name) {
-  return Copying(name, &NfcCandidates(), Detail::NFC_SafetyMore2);
+  return InPlaceForm::Public<&InPlace::NFC_SafetyMore2, &MayNeedNfc>(name);
 }
 
 std::string NFC(std::string_view text) {
@@ -379,12 +299,15 @@ std::string NFKC(std::string_view text) {
 
 std::string Form(std::string_view formName, std::string_view text) {
   const icu::Normalizer2* normalizer = Instance(formName);
-  const Candidates* candidates = formName == "NFC"    ? &NfcCandidates()
-                                 : formName == "NFKC" ? &NfkcCandidates()
-                                                      : nullptr;
-  return Copying(text, candidates, [normalizer](std::string_view t, std::string& out) {
-    return FormInto(normalizer, t, out);
-  });
+  const Utf8::CodePointSet* candidates = formName == "NFC"    ? &NfcCandidates()
+                                         : formName == "NFKC" ? &NfkcCandidates()
+                                                              : nullptr;
+  return InPlaceForm::Copy(
+      text,
+      [candidates](std::string_view t) {
+        return candidates == nullptr || candidates->MayOccurIn(t);
+      },
+      [normalizer](std::string_view t, std::string& out) { return FormInto(normalizer, t, out); });
 }
 
 std::string GetUUID() {

@@ -1,88 +1,28 @@
 #include "engine/Utf8.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 namespace Utf8 {
 
 bool IsValid(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* s = Bytes(text);
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     // Names are mostly ASCII: skip eight such bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
+    i = SkipAscii(s, n, i);
     if (i >= n) break;
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    // The well-formed byte sequences of the Unicode standard (table 3-7): the
-    // second byte's range depends on the first, which rules out overlongs,
-    // surrogates and code points above U+10FFFF without decoding.
-    if (c < 0xC2) return false;
-    if (c < 0xE0) {
-      if (n - i < 2 || (s[i + 1] & 0xC0) != 0x80) return false;
-      i += 2;
-      continue;
-    }
-    if (c < 0xF0) {
-      if (n - i < 3) return false;
-      const unsigned char b1 = s[i + 1];
-      const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-      if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80) return false;
-      i += 3;
-      continue;
-    }
-    if (c > 0xF4 || n - i < 4) return false;
-    const unsigned char b1 = s[i + 1];
-    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < lo || b1 > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) {
-      return false;
-    }
-    i += 4;
-  }
-  return true;
-}
-
-bool IsAscii(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
-  for (; i < n; ++i) {
-    if (s[i] >= 0x80) return false;
+    const std::size_t length = WellFormedLength(s, n, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }
 
 void Append(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char buffer[4];
+  out.append(buffer, EncodeTo(buffer, cp));
 }
 
 std::string Encode(char32_t cp) {
@@ -103,12 +43,12 @@ std::string Readable(std::string_view bytes) {
   out.reserve(bytes.size() + 8);
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + len <= bytes.size() && IsValid(bytes.substr(i, len))) {
-      out.append(bytes.substr(i, len));
-      i += len;
+    const std::size_t length = WellFormedLength(Bytes(bytes), bytes.size(), i);
+    if (length != 0) {
+      out.append(bytes.substr(i, length));
+      i += length;
     } else {
+      const auto c = static_cast<unsigned char>(bytes[i]);
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -116,6 +56,60 @@ std::string Readable(std::string_view bytes) {
     }
   }
   return out;
+}
+
+// ---- CodePointSet -----------------------------------------------------------
+
+namespace {
+
+unsigned LeadByte(char32_t cp) {
+  if (cp < 0x80) return cp;
+  if (cp < 0x800) return 0xC0 | (cp >> 6);
+  if (cp < 0x10000) return 0xE0 | (cp >> 12);
+  return 0xF0 | (cp >> 18);
+}
+
+}  // namespace
+
+bool CodePointSet::ContainsAstral(char32_t cp) const {
+  if (cp > 0x10FFFF || !astralBlocks_[cp >> 12]) return false;
+  auto it = std::upper_bound(astral_.begin(), astral_.end(), std::make_pair(cp, char32_t(-1)));
+  return it != astral_.begin() && std::prev(it)->second >= cp;
+}
+
+void CodePointSet::AddRange(char32_t lo, char32_t hi) {
+  hi = std::min<char32_t>(hi, 0x10FFFF);
+  for (char32_t cp = lo; cp <= hi && cp < 0x10000; ++cp) {
+    bmp_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    lead_[LeadByte(cp)] = true;
+    if (cp < 0x80) hasAscii_ = true;
+  }
+  if (hi >= 0x10000) {
+    const char32_t from = std::max<char32_t>(lo, 0x10000);
+    astral_.emplace_back(from, hi);
+    for (char32_t block = from >> 12; block <= hi >> 12; ++block) astralBlocks_[block] = true;
+    for (unsigned l = LeadByte(from); l <= LeadByte(hi); ++l) lead_[l] = true;
+  }
+}
+
+void CodePointSet::Seal() {
+  // Sorted and without overlaps, so that the range starting last at or below
+  // a code point is the only one that can hold it.
+  std::sort(astral_.begin(), astral_.end());
+  std::vector<std::pair<char32_t, char32_t>> merged;
+  for (const auto& range : astral_) {
+    if (!merged.empty() && range.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, range.second);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  astral_ = std::move(merged);
+  leadCount_ = 0;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (lead_[b] && leadCount_ < kMaxSearchedLeads) leadBytes_[leadCount_] = b;
+    if (lead_[b]) ++leadCount_;
+  }
 }
 
 }  // namespace Utf8

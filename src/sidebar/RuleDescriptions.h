@@ -7,8 +7,12 @@
 
 namespace RuleDescriptions {
 
-// The description of sidebar row `row` in `lang` (the active language when
-// empty); empty outside 0 to 19.
+// The description with the key `key` (a rule's descriptionKey in the
+// catalogue) in `lang` (the active language when empty); empty for an
+// unknown key.
+QString For(std::string_view key, std::string_view lang = {});
+
+// The description of the rule of sidebar row `row`; empty outside 0 to 19.
 QString ForRow(int row, std::string_view lang = {});
 
 }  // namespace RuleDescriptions

@@ -171,42 +171,18 @@ TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
     const char* name;
     std::string (*apply)(std::string_view);
     bool (*inPlace)(std::string_view, std::string&);
+    bool (*mayChange)(std::string_view);
   };
-  const Function functions[] = {
-      {"TrimMore", &SR::TrimMore, nullptr},
-      {"Remove_ControlCharacters", &SR::Remove_ControlCharacters,
-       &SR::Detail::Remove_ControlCharacters},
-      {"Remove_Spaces", &SR::Remove_Spaces, &SR::Detail::Remove_Spaces},
-      {"Remove_NoncomposableCombiningCharacters", &SR::Remove_NoncomposableCombiningCharacters,
-       &SR::Detail::Remove_NoncomposableCombiningCharacters},
-      {"Remove_ZeroWidthCharacters", &SR::Remove_ZeroWidthCharacters,
-       &SR::Detail::Remove_ZeroWidthCharacters},
-      {"Remove_EmojiModifiers", &SR::Remove_EmojiModifiers, &SR::Detail::Remove_EmojiModifiers},
-      {"Remove_RegionalIndicatorSymbols", &SR::Remove_RegionalIndicatorSymbols,
-       &SR::Detail::Remove_RegionalIndicatorSymbols},
-      {"Remove_Spaces_Hyphens", &SR::Remove_Spaces_Hyphens, &SR::Detail::Remove_Spaces_Hyphens},
-      {"Replace_CP932", &SR::Replace_CP932, &SR::Detail::Replace_CP932},
-      {"Replace_ShiftJIS_ExternalCharacters", &SR::Replace_ShiftJIS_ExternalCharacters,
-       &SR::Detail::Replace_ShiftJIS_ExternalCharacters},
-      {"Replace_WindowsInvalidCharacters", &SR::Replace_WindowsInvalidCharacters,
-       &SR::Detail::Replace_WindowsInvalidCharacters},
-      {"Replace_PUA", &SR::Replace_PUA, &SR::Detail::Replace_PUA},
-      {"Replace_SpacesWithUnderscores", &SR::Replace_SpacesWithUnderscores,
-       &SR::Detail::Replace_SpacesWithUnderscores},
-      {"Replace_OutsideBMP", &SR::Replace_OutsideBMP, &SR::Detail::Replace_OutsideBMP},
-      {"Replace_NonShiftJIS", &SR::Replace_NonShiftJIS, &SR::Detail::Replace_NonShiftJIS},
-      {"Replace_NonASCII", &SR::Replace_NonASCII, &SR::Detail::Replace_NonASCII},
-      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::Detail::Replace_RoundNumbers},
-      {"Replace_NumberSymbols", &SR::Replace_NumberSymbols, &SR::Detail::Replace_NumberSymbols},
-      {"Resolve_Undesirable_CJK_Characters", &SR::Resolve_Undesirable_CJK_Characters,
-       &SR::Detail::Resolve_Undesirable_CJK_Characters},
-      {"Convert_CompatibilityIdeographs", &SR::Convert_CompatibilityIdeographs,
-       &SR::Detail::Convert_CompatibilityIdeographs},
-      {"Replace_Other", &SR::Replace_Other, &SR::Detail::Replace_Other},
-      {"Convert_ExtensionsLowerCase", &SR::Convert_ExtensionsLowerCase,
-       &SR::Detail::Convert_ExtensionsLowerCase},
-      {"Convert_NFKC", &SR::Convert_NFKC, &SR::Detail::Convert_NFKC},
+  std::vector<Function> functions = {
+      {"TrimMore", &SR::TrimMore, nullptr, nullptr},
+      {"Replace_CP932", &SR::Replace_CP932, &SR::InPlace::Replace_CP932,
+       &SR::MayChange::Replace_CP932},
+      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::InPlace::Replace_RoundNumbers,
+       &SR::MayChange::Replace_RoundNumbers},
   };
+  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+    functions.push_back({rule.id, rule.function, rule.inPlace, rule.mayChange});
+  }
   int failures = 0;
   for (std::size_t length = 1; length <= 2; ++length) {
     for (std::uint32_t bits = 0; bits < (1u << (8 * length)) && failures < 10; ++bits) {
@@ -225,6 +201,11 @@ TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
         std::string inPlace;
         if (f.inPlace(name, inPlace) ? inPlace != out : out != name) {
           ADD_FAILURE() << f.name << ": in-place form differs on bytes " << std::hex << bits;
+          ++failures;
+        }
+        if (!f.mayChange(name) && out != name) {
+          ADD_FAILURE() << f.name << ": the pre-check missed a change on bytes " << std::hex
+                        << bits;
           ++failures;
         }
       }

@@ -16,7 +16,7 @@
 
 #include "engine/Pattern.h"
 #include "engine/UnicodeNormalization.h"
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 
 namespace UN = UnicodeNormalization;
@@ -273,12 +273,12 @@ TEST(UnicodeNormalization, CandidateScanNeverSkipsAChange) {
     if (IsSurrogate(cp)) continue;
     const std::string c = Utf8::Encode(cp);
     const std::string text = "a" + c + "\u3042" + c;
-    if (!UN::Detail::MayNeedNfc(text)) {
+    if (!UN::MayNeedNfc(text)) {
       ++skippedNfc;
       ASSERT_EQ(normalized(nfc, text), text) << "U+" << std::hex << static_cast<uint32_t>(cp);
       ASSERT_EQ(UN::NFC_Safety(text), text);
     }
-    if (!UN::Detail::MayNeedNfkc(text)) {
+    if (!UN::MayNeedNfkc(text)) {
       ASSERT_EQ(normalized(nfkc, text), text) << "U+" << std::hex << static_cast<uint32_t>(cp);
     }
   }

@@ -1,10 +1,15 @@
 // The UTF-8 validity check against a plain decoder that applies the rules
 // one by one, over every sequence of up to two bytes and every lead and
-// second byte of longer ones, at every offset of the eight-byte ASCII skip.
+// second byte of longer ones, at every offset of the eight-byte ASCII skip;
+// the decoders, the ASCII scan and the code-point set.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/Utf8.h"
 
@@ -53,6 +58,14 @@ void ExpectSame(const std::string& bytes) {
   for (std::size_t before = 0; before <= 8; before += 3) {
     for (std::size_t after = 0; after <= 2; ++after) {
       const std::string s = kAscii.substr(0, before) + bytes + kAscii.substr(0, after);
+      // Walking the text with the checking decoder says the same.
+      bool walked = true;
+      for (std::size_t pos = 0; walked && pos < s.size();) {
+        const std::size_t length = Utf8::DecodeChecked(s, pos).length;
+        walked = length != 0;
+        pos += length;
+      }
+      ASSERT_EQ(walked, ReferenceIsValid(s)) << "DecodeChecked, before " << before;
       ASSERT_EQ(Utf8::IsValid(s), ReferenceIsValid(s)) << std::hex << "bytes " << [&] {
         std::string hex;
         for (unsigned char c : bytes) hex += std::to_string(c) + " ";
@@ -91,6 +104,91 @@ TEST(Utf8, NextAndPrevWalkTheSameCodePoints) {
     EXPECT_EQ(pos, s.size() - 1);
     EXPECT_EQ(Utf8::Prev(s, pos), cp);
     EXPECT_EQ(pos, 1u);
+  }
+}
+
+TEST(Utf8, EveryCodePointDecodesToItself) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string s = Utf8::Encode(cp);
+    for (const Utf8::Char c :
+         {Utf8::Decode(s, 0), Utf8::DecodeAny(s, 0), Utf8::DecodeChecked(s, 0)}) {
+      ASSERT_EQ(c.cp, cp);
+      ASSERT_EQ(c.length, s.size());
+    }
+    ASSERT_EQ(Utf8::SequenceLength(static_cast<unsigned char>(s[0])), s.size());
+    // Cut short, the decoders for any bytes say so.
+    if (s.size() > 1) {
+      const std::string cut = s.substr(0, s.size() - 1);
+      ASSERT_EQ(Utf8::DecodeAny(cut, 0).length, 0u);
+      ASSERT_EQ(Utf8::DecodeChecked(cut, 0).length, 0u);
+    }
+  }
+}
+
+TEST(Utf8, IsAsciiFindsANonAsciiByteAnywhere) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_TRUE(Utf8::IsAscii(ascii));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string s = ascii;
+      s[at] = '\x80';
+      EXPECT_FALSE(Utf8::IsAscii(s)) << length << " " << at;
+    }
+  }
+}
+
+// The set's quick scan against decoding every character, for sets whose
+// members start with a few lead bytes, with many, and with ASCII members;
+// the texts mix ASCII runs with members and non-members, and some are cut
+// short in the middle of a character.
+TEST(Utf8, CodePointSetScanAgreesWithDecoding) {
+  std::mt19937_64 random(4242);
+  const std::vector<std::vector<std::pair<char32_t, char32_t>>> sets = {
+      {{0xFF01, 0xFF5E}, {0x3099, 0x309A}},  // two lead bytes
+      {{0x0300, 0x036F},
+       {0x1F71, 0x1F7D},
+       {0xF900, 0xFAD9},  // many lead bytes
+       {0x1D15E, 0x1D164},
+       {0x2F800, 0x2FA1D},
+       {0xE0100, 0xE01EF}},
+      {{'/', '/'}, {0xA5, 0xA5}, {0x10000, 0x10FFFF}},  // ASCII and astral
+  };
+  const std::vector<std::pair<char32_t, char32_t>> pieces = {
+      {'a', 'z'},         {0x80, 0x7FF},      {0x0300, 0x036F},   {0x3000, 0x30FF},
+      {0xFF00, 0xFFEF},   {0xF8F0, 0xFB00},   {0x1F000, 0x1F7FF}, {0x1D100, 0x1D1FF},
+      {0x2F7F0, 0x2FA2F}, {0xE0000, 0xE01FF}, {'/', '/'},         {0x10FFF0, 0x10FFFF},
+  };
+  for (const auto& ranges : sets) {
+    Utf8::CodePointSet set;
+    for (const auto& [lo, hi] : ranges) set.AddRange(lo, hi);
+    set.Seal();
+    for (char32_t cp = 0; cp <= 0x10FFFF; cp += 7) {
+      bool member = false;
+      for (const auto& [lo, hi] : ranges) member |= cp >= lo && cp <= hi;
+      ASSERT_EQ(set.Contains(cp), member) << std::hex << static_cast<std::uint32_t>(cp);
+    }
+    for (int round = 0; round < 20000; ++round) {
+      std::string text;
+      const int length = static_cast<int>(random() % 24);
+      for (int k = 0; k < length; ++k) {
+        const auto& [lo, hi] = pieces[random() % pieces.size()];
+        char32_t cp = lo + static_cast<char32_t>(random() % (hi - lo + 1));
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 'x';
+        if (random() % 3 == 0) cp = 'a' + static_cast<char32_t>(random() % 26);
+        Utf8::Append(text, cp);
+      }
+      bool expected = false;
+      for (std::size_t pos = 0; pos < text.size();) expected |= set.Contains(Utf8::Next(text, pos));
+      ASSERT_EQ(set.MayOccurIn(text), expected) << round;
+      // Any prefix may be scanned; a character cut short is no member. The
+      // prefix is held in a block of exactly its size, so that AddressSanitizer
+      // sees a read past its end.
+      const std::size_t size = random() % (text.size() + 1);
+      const auto cut = std::make_unique<char[]>(size);
+      std::memcpy(cut.get(), text.data(), size);
+      (void)set.MayOccurIn(std::string_view(cut.get(), size));
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include "UiTestSupport.h"
+#include "engine/RuleCatalogue.h"
 #include "menus/MainMenuBar.h"
 #include "platform/ItemViewExtras.h"
 #include "prefs/PrefsClass.h"
@@ -334,6 +335,21 @@ TEST(RuleDescriptionTexts, EnglishForTheEnglishInterfaceJapaneseUnchanged) {
   EXPECT_EQ(RuleDescriptions::ForRow(12, "en").split(u'\n').size(), 3);
   EXPECT_EQ(RuleDescriptions::ForRow(20, "en"), QString());
   EXPECT_EQ(RuleDescriptions::ForRow(-1, "ja"), QString());
+}
+
+// Descriptions belong to the rule's description key, not to a row.
+TEST(RuleDescriptionTexts, LookedUpByTheRulesKey) {
+  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+    for (const char* lang : {"en", "ja"}) {
+      const QString text = RuleDescriptions::For(rule.descriptionKey, lang);
+      EXPECT_FALSE(text.isEmpty()) << rule.id << " " << lang;
+      EXPECT_EQ(RuleDescriptions::ForRow(static_cast<int>(rule.row), lang), text) << rule.id;
+    }
+  }
+  EXPECT_EQ(RuleDescriptions::For("ck19.description", "ja"),
+            QStringLiteral("空白文字をアンダースコアに置換します。"));
+  EXPECT_EQ(RuleDescriptions::For("ck1", "en"), QString());
+  EXPECT_EQ(RuleDescriptions::For("", "en"), QString());
 }
 
 TEST_F(WindowTest, DescriptionFollowsTheInterfaceLanguage) {

@@ -50,10 +50,7 @@ std::uint64_t ValuesPresent(std::string_view text) {
   for (std::size_t i = 0; i + 2 < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != 0xE2 && c != 0xE3) continue;
-    const char32_t cp =
-        (static_cast<char32_t>(c & 0x0F) << 12) |
-        (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
-        (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+    const char32_t cp = Utf8::Decode(text, i).cp;  // three bytes, all inside the text
     if (cp >= kFirstSymbol && cp <= kLastSymbol) {
       const int value = lookup.value[cp - kFirstSymbol];
       if (value >= 0) present |= std::uint64_t{1} << value;
@@ -167,10 +164,10 @@ bool NumberSymbolsMayChange(std::string_view name) {
 
 }  // namespace
 
-namespace Internal {
+// ---- Pre-checks ----------------------------------------------------------
 
 // The sans-serif circled digits U+2780..U+2793 are E2 9E 80..93.
-bool MayHoldRoundNumbers(std::string_view name) {
+bool MayChange::Replace_RoundNumbers(std::string_view name) {
   const char* p = name.data();
   const char* const end = p + name.size();
   while ((p = static_cast<const char*>(std::memchr(p, 0xE2, static_cast<std::size_t>(end - p))))) {
@@ -180,12 +177,14 @@ bool MayHoldRoundNumbers(std::string_view name) {
   return false;
 }
 
-}  // namespace Internal
+bool MayChange::Replace_NumberSymbols(std::string_view name) {
+  return NumberSymbolsMayChange(name);
+}
 
-namespace Detail {
+// ---- In-place forms -------------------------------------------------------
 
-bool Replace_RoundNumbers(std::string_view name, std::string& out) {
-  if (!Internal::MayHoldRoundNumbers(name)) return false;
+bool InPlace::Replace_RoundNumbers(std::string_view name, std::string& out) {
+  if (!MayChange::Replace_RoundNumbers(name)) return false;
   // Neither run maps onto a character of the other, so one pass equals
   // converting the negative run first and the white run after it.
   Internal::MapChars(name, out, [](char32_t cp) -> char32_t {
@@ -196,7 +195,7 @@ bool Replace_RoundNumbers(std::string_view name, std::string& out) {
   return true;
 }
 
-bool Replace_NumberSymbols(std::string_view name, std::string& out) {
+bool InPlace::Replace_NumberSymbols(std::string_view name, std::string& out) {
   if (name.empty()) return false;
   const Split split = SplitName(name);
   const std::uint64_t present = ValuesPresent(split.base);
@@ -217,16 +216,6 @@ bool Replace_NumberSymbols(std::string_view name, std::string& out) {
     out.append(split.extension);
   }
   return true;
-}
-
-}  // namespace Detail
-
-std::string Replace_RoundNumbers(std::string_view name) {
-  return Internal::Public(name, Internal::MayHoldRoundNumbers, Detail::Replace_RoundNumbers);
-}
-
-std::string Replace_NumberSymbols(std::string_view name) {
-  return Internal::Public(name, NumberSymbolsMayChange, Detail::Replace_NumberSymbols);
 }
 
 }  // namespace SR

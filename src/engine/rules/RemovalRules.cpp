@@ -229,16 +229,46 @@ bool SpacesHyphensMayChange(std::string_view name) {
 
 }  // namespace
 
-namespace Detail {
+// ---- Pre-checks ----------------------------------------------------------
 
-bool Remove_ControlCharacters(std::string_view name, std::string& out) {
+bool MayChange::Remove_ControlCharacters(std::string_view name) {
+  return Internal::FindFirst(name, MayLeadControl, IsControl) != std::string_view::npos;
+}
+
+bool MayChange::Remove_Spaces(std::string_view name) {
+  return SpacesMayChange(name);
+}
+
+bool MayChange::Remove_NoncomposableCombiningCharacters(std::string_view name) {
+  return MayHoldMark(name);
+}
+
+bool MayChange::Remove_ZeroWidthCharacters(std::string_view name) {
+  return Internal::FindFirstNonAscii(name, MayLeadZeroWidth, IsZeroWidth) != std::string_view::npos;
+}
+
+bool MayChange::Remove_EmojiModifiers(std::string_view name) {
+  return FindEmoji(name, IsEmojiModifier) != std::string_view::npos;
+}
+
+bool MayChange::Remove_RegionalIndicatorSymbols(std::string_view name) {
+  return FindEmoji(name, IsRegionalIndicator) != std::string_view::npos;
+}
+
+bool MayChange::Remove_Spaces_Hyphens(std::string_view name) {
+  return SpacesHyphensMayChange(name);
+}
+
+// ---- In-place forms -------------------------------------------------------
+
+bool InPlace::Remove_ControlCharacters(std::string_view name, std::string& out) {
   const std::size_t first = Internal::FindFirst(name, MayLeadControl, IsControl);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsControl, out);
   return true;
 }
 
-bool Remove_Spaces(std::string_view name, std::string& out) {
+bool InPlace::Remove_Spaces(std::string_view name, std::string& out) {
   if (!SpacesMayChange(name)) return false;
   const bool lineBreaks = Internal::HasLineBreak(name);
   std::string storage;
@@ -254,33 +284,33 @@ bool Remove_Spaces(std::string_view name, std::string& out) {
   return Joined(name, base, ".", extension, out);
 }
 
-bool Remove_NoncomposableCombiningCharacters(std::string_view name, std::string& out) {
+bool InPlace::Remove_NoncomposableCombiningCharacters(std::string_view name, std::string& out) {
   static const Pattern::Compiled marks(R"(\p{M})");
   return MayHoldMark(name) && marks.ReplaceAllValid(name, "", out);
 }
 
-bool Remove_ZeroWidthCharacters(std::string_view name, std::string& out) {
+bool InPlace::Remove_ZeroWidthCharacters(std::string_view name, std::string& out) {
   const std::size_t first = Internal::FindFirstNonAscii(name, MayLeadZeroWidth, IsZeroWidth);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsZeroWidth, out);
   return true;
 }
 
-bool Remove_EmojiModifiers(std::string_view name, std::string& out) {
+bool InPlace::Remove_EmojiModifiers(std::string_view name, std::string& out) {
   const std::size_t first = FindEmoji(name, IsEmojiModifier);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsEmojiModifier, out);
   return true;
 }
 
-bool Remove_RegionalIndicatorSymbols(std::string_view name, std::string& out) {
+bool InPlace::Remove_RegionalIndicatorSymbols(std::string_view name, std::string& out) {
   const std::size_t first = FindEmoji(name, IsRegionalIndicator);
   if (first == std::string_view::npos) return false;
   Internal::DeleteFrom(name, first, IsRegionalIndicator, out);
   return true;
 }
 
-bool Remove_Spaces_Hyphens(std::string_view name, std::string& out) {
+bool InPlace::Remove_Spaces_Hyphens(std::string_view name, std::string& out) {
   if (!SpacesHyphensMayChange(name)) return false;
   const bool lineBreaks = Internal::HasLineBreak(name);
   std::string storage;
@@ -297,59 +327,10 @@ bool Remove_Spaces_Hyphens(std::string_view name, std::string& out) {
   return Joined(name, base, trimmed.substr(dot), {}, out);
 }
 
-}  // namespace Detail
-
 std::string TrimMore(std::string_view text) {
   if (text.empty() || !Utf8::IsValid(text)) return std::string(text);
   std::string storage;
   return std::string(Trim(text, Internal::HasLineBreak(text), storage));
-}
-
-std::string Remove_ControlCharacters(std::string_view name) {
-  return Internal::Public(
-      name,
-      [](std::string_view s) {
-        return Internal::FindFirst(s, MayLeadControl, IsControl) != std::string_view::npos;
-      },
-      Detail::Remove_ControlCharacters);
-}
-
-std::string Remove_Spaces(std::string_view name) {
-  return Internal::Public(name, SpacesMayChange, Detail::Remove_Spaces);
-}
-
-std::string Remove_NoncomposableCombiningCharacters(std::string_view name) {
-  return Internal::Public(name, MayHoldMark, Detail::Remove_NoncomposableCombiningCharacters);
-}
-
-std::string Remove_ZeroWidthCharacters(std::string_view name) {
-  return Internal::Public(
-      name,
-      [](std::string_view s) {
-        return Internal::FindFirstNonAscii(s, MayLeadZeroWidth, IsZeroWidth) !=
-               std::string_view::npos;
-      },
-      Detail::Remove_ZeroWidthCharacters);
-}
-
-std::string Remove_EmojiModifiers(std::string_view name) {
-  return Internal::Public(
-      name,
-      [](std::string_view s) { return FindEmoji(s, IsEmojiModifier) != std::string_view::npos; },
-      Detail::Remove_EmojiModifiers);
-}
-
-std::string Remove_RegionalIndicatorSymbols(std::string_view name) {
-  return Internal::Public(
-      name,
-      [](std::string_view s) {
-        return FindEmoji(s, IsRegionalIndicator) != std::string_view::npos;
-      },
-      Detail::Remove_RegionalIndicatorSymbols);
-}
-
-std::string Remove_Spaces_Hyphens(std::string_view name) {
-  return Internal::Public(name, SpacesHyphensMayChange, Detail::Remove_Spaces_Hyphens);
 }
 
 }  // namespace SR

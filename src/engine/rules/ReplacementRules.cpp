@@ -172,22 +172,56 @@ void ReplaceBlankRuns(std::string_view name, std::size_t run, std::string& out) 
 
 }  // namespace
 
-namespace Detail {
+// ---- Pre-checks ----------------------------------------------------------
 
-bool Replace_CP932(std::string_view name, std::string& out) {
+bool MayChange::Replace_CP932(std::string_view name) {
+  return MayHoldCp932(name);
+}
+
+bool MayChange::Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
+  return MayHoldCp932(name) || MayChange::Replace_RoundNumbers(name);
+}
+
+bool MayChange::Replace_WindowsInvalidCharacters(std::string_view name) {
+  return MayHoldWindowsInvalid(name);
+}
+
+bool MayChange::Replace_PUA(std::string_view name) {
+  return MayHoldPrivateUse(name);
+}
+
+bool MayChange::Replace_SpacesWithUnderscores(std::string_view name) {
+  return FindBlank(name, 0) != std::string_view::npos;
+}
+
+bool MayChange::Replace_OutsideBMP(std::string_view name) {
+  return MayHoldSupplementary(name);
+}
+
+bool MayChange::Replace_NonShiftJIS(std::string_view name) {
+  return !Utf8::IsAscii(name);
+}
+
+bool MayChange::Replace_NonASCII(std::string_view name) {
+  return !Utf8::IsAscii(name);
+}
+
+// ---- In-place forms -------------------------------------------------------
+
+bool InPlace::Replace_CP932(std::string_view name, std::string& out) {
   if (!MayHoldCp932(name)) return false;
   Internal::MapChars(name, out, Cp932Target);
   return true;
 }
 
-bool Replace_ShiftJIS_ExternalCharacters(std::string_view name, std::string& out) {
+bool InPlace::Replace_ShiftJIS_ExternalCharacters(std::string_view name, std::string& out) {
   if (!Replace_CP932(name, out)) return Replace_RoundNumbers(name, out);
   std::string second;
   if (Replace_RoundNumbers(out, second)) out.swap(second);
   return true;
 }
 
-bool Replace_WindowsInvalidCharacters(std::string_view name, std::string& out) {
+bool InPlace::Replace_WindowsInvalidCharacters(std::string_view name, std::string& out) {
   if (!MayHoldWindowsInvalid(name)) return false;
   // In valid UTF-8 an ASCII byte is always a whole character and C2 A5 is «¥».
   out.clear();
@@ -206,12 +240,12 @@ bool Replace_WindowsInvalidCharacters(std::string_view name, std::string& out) {
   return true;
 }
 
-bool Replace_PUA(std::string_view name, std::string& out) {
+bool InPlace::Replace_PUA(std::string_view name, std::string& out) {
   static const Pattern::Compiled privateUse("\\p{Co}");
   return MayHoldPrivateUse(name) && privateUse.ReplaceAllValid(name, "_", out);
 }
 
-bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
+bool InPlace::Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
   const std::size_t first = FindBlank(name, 0);
   if (first == std::string_view::npos) return false;
   ReplaceBlankRuns(name, first, out);
@@ -219,7 +253,7 @@ bool Replace_SpacesWithUnderscores(std::string_view name, std::string& out) {
 }
 
 // Every code point above U+FFFF, and only those, takes four bytes.
-bool Replace_OutsideBMP(std::string_view name, std::string& out) {
+bool InPlace::Replace_OutsideBMP(std::string_view name, std::string& out) {
   if (!MayHoldSupplementary(name)) return false;
   out.clear();
   out.reserve(name.size());
@@ -236,7 +270,7 @@ bool Replace_OutsideBMP(std::string_view name, std::string& out) {
   return true;
 }
 
-bool Replace_NonShiftJIS(std::string_view name, std::string& out) {
+bool InPlace::Replace_NonShiftJIS(std::string_view name, std::string& out) {
   // Without the converter every non-ASCII character would be lost; keeping the
   // name is the lesser harm.
   if (Utf8::IsAscii(name) || !ShiftJisSet::Available()) return false;
@@ -244,53 +278,10 @@ bool Replace_NonShiftJIS(std::string_view name, std::string& out) {
       name, [](char32_t cp) { return ShiftJisSet::Contains(cp); }, out);
 }
 
-bool Replace_NonASCII(std::string_view name, std::string& out) {
+bool InPlace::Replace_NonASCII(std::string_view name, std::string& out) {
   // ASCII holds exactly U+0000..U+007F; everything else fails the round trip.
   return UnderscoreUnless(
       name, [](char32_t cp) { return cp < 0x80; }, out);
-}
-
-}  // namespace Detail
-
-std::string Replace_CP932(std::string_view name) {
-  return Internal::Public(name, MayHoldCp932, Detail::Replace_CP932);
-}
-
-std::string Replace_ShiftJIS_ExternalCharacters(std::string_view name) {
-  return Internal::Public(
-      name, [](std::string_view s) { return MayHoldCp932(s) || Internal::MayHoldRoundNumbers(s); },
-      Detail::Replace_ShiftJIS_ExternalCharacters);
-}
-
-std::string Replace_WindowsInvalidCharacters(std::string_view name) {
-  return Internal::Public(name, MayHoldWindowsInvalid, Detail::Replace_WindowsInvalidCharacters);
-}
-
-std::string Replace_PUA(std::string_view name) {
-  return Internal::Public(name, MayHoldPrivateUse, Detail::Replace_PUA);
-}
-
-std::string Replace_SpacesWithUnderscores(std::string_view name) {
-  // The first blank is looked for once, before the validity check.
-  const std::size_t first = FindBlank(name, 0);
-  if (first == std::string_view::npos || !Utf8::IsValid(name)) return std::string(name);
-  std::string out;
-  ReplaceBlankRuns(name, first, out);
-  return out;
-}
-
-std::string Replace_OutsideBMP(std::string_view name) {
-  return Internal::Public(name, MayHoldSupplementary, Detail::Replace_OutsideBMP);
-}
-
-std::string Replace_NonShiftJIS(std::string_view name) {
-  return Internal::Public(
-      name, [](std::string_view s) { return !Utf8::IsAscii(s); }, Detail::Replace_NonShiftJIS);
-}
-
-std::string Replace_NonASCII(std::string_view name) {
-  return Internal::Public(
-      name, [](std::string_view s) { return !Utf8::IsAscii(s); }, Detail::Replace_NonASCII);
 }
 
 }  // namespace SR

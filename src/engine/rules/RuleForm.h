@@ -1,28 +1,14 @@
-// How the rule files build the public rule functions on their in-place forms
-// (SR::Detail), and small scanning helpers they share.
+// Small scanning helpers that the rule files share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "engine/Utf8.h"
 
 namespace SR::Internal {
-
-// The public form of a rule. `mayChange` is a byte-level test that is safe on
-// any bytes and false only when the rule cannot change a valid name; it runs
-// first so that most names are copied without being validated. A name that is
-// empty, that cannot change or that is not valid UTF-8 comes back as it is;
-// any other gets the in-place form's result.
-template <typename MayChange, typename Apply>
-std::string Public(std::string_view name, MayChange mayChange, Apply apply) {
-  std::string out;
-  if (!name.empty() && mayChange(name) && Utf8::IsValid(name) && apply(name, out)) return out;
-  return std::string(name);
-}
 
 // Writes `name` into `out` with every character that `map` sends to a code
 // point replaced by it; characters it answers 0 for are copied as they are.
@@ -42,14 +28,6 @@ void MapChars(std::string_view name, std::string& out, Map map) {
   }
 }
 
-// How many bytes Utf8::Next reads for a sequence that starts with `lead`: the
-// sequence length for a lead byte, 1 for ASCII, and 2 for a stray
-// continuation byte, which Next takes for a two-byte lead. Checking this
-// length first makes decoding any bytes safe.
-inline std::size_t SequenceLength(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // A value that no character class holds.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
@@ -57,25 +35,20 @@ inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 // it: exact for valid UTF-8, kNoCharacter for an empty text or a sequence cut
 // short (any other value for other bytes).
 inline char32_t FirstChar(std::string_view s) {
-  if (s.empty() || s.size() < SequenceLength(static_cast<unsigned char>(s[0]))) {
-    return kNoCharacter;
-  }
-  std::size_t pos = 0;
-  return Utf8::Next(s, pos);
+  if (s.empty()) return kNoCharacter;
+  const Utf8::Char c = Utf8::DecodeAny(s, 0);
+  return c.length != 0 ? c.cp : kNoCharacter;
 }
 
 inline char32_t LastChar(std::string_view s) {
   if (s.empty()) return kNoCharacter;
   std::size_t start = s.size() - 1;
-  for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80;
+  for (int k = 0; k < 3 && start > 0 && Utf8::IsContinuation(static_cast<unsigned char>(s[start]));
        ++k) {
     --start;
   }
-  if (s.size() - start != SequenceLength(static_cast<unsigned char>(s[start]))) {
-    return kNoCharacter;
-  }
-  std::size_t pos = start;
-  return Utf8::Next(s, pos);
+  const Utf8::Char c = Utf8::DecodeAny(s, start);
+  return c.length == s.size() - start ? c.cp : kNoCharacter;
 }
 
 // Byte offset of the first character for which `isMember` holds, looking only
@@ -84,13 +57,13 @@ inline char32_t LastChar(std::string_view s) {
 // safe to run on any bytes (a truncated sequence at the end is skipped).
 template <typename MayLead, typename IsMember>
 std::size_t FindFirst(std::string_view s, MayLead mayLead, IsMember isMember) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* b = Utf8::Bytes(s);
   const std::size_t n = s.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (!mayLead(b[i])) continue;
-    if (n - i < SequenceLength(b[i])) break;
-    std::size_t next = i;
-    if (isMember(Utf8::Next(s, next))) return i;
+    const Utf8::Char c = Utf8::DecodeAny(s, i);
+    if (c.length == 0) break;
+    if (isMember(c.cp)) return i;
   }
   return std::string_view::npos;
 }
@@ -99,22 +72,18 @@ std::size_t FindFirst(std::string_view s, MayLead mayLead, IsMember isMember) {
 // 0x80): runs of ASCII are passed over eight bytes at a time.
 template <typename MayLead, typename IsMember>
 std::size_t FindFirstNonAscii(std::string_view s, MayLead mayLead, IsMember isMember) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* b = Utf8::Bytes(s);
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    if (b[i] < 0x80 && n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, b + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
+    if (b[i] < 0x80 && n - i >= 8 && Utf8::AsciiWord(b + i)) {
+      i += 8;
+      continue;
     }
     if (mayLead(b[i])) {
-      if (n - i < SequenceLength(b[i])) break;
-      std::size_t next = i;
-      if (isMember(Utf8::Next(s, next))) return i;
+      const Utf8::Char c = Utf8::DecodeAny(s, i);
+      if (c.length == 0) break;
+      if (isMember(c.cp)) return i;
     }
     ++i;
   }
@@ -142,21 +111,17 @@ void DeleteFrom(std::string_view name, std::size_t first, IsMember isMember, std
 // "any line break" convention (CR, LF, VT, FF, U+0085, U+2028, U+2029). Next
 // to one of them `^` and `$` match inside the text. Safe on any bytes.
 inline bool HasLineBreak(std::string_view s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* b = Utf8::Bytes(s);
   const std::size_t n = s.size();
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   std::size_t i = 0;
   // Eight bytes at a time while none is below 0x0E, C2 or E2 (the first bytes
-  // of every line break). Borrows make the test flag too much, never too
-  // little.
+  // of every line break).
   for (; n - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, b + i, 8);
-    const std::uint64_t c2 = word ^ (kOnes * 0xC2);
-    const std::uint64_t e2 = word ^ (kOnes * 0xE2);
-    const std::uint64_t below = (word - kOnes * 0x0E) & ~word;
-    if (((below | ((c2 - kOnes) & ~c2) | ((e2 - kOnes) & ~e2)) & kHighs) != 0) break;
+    const std::uint64_t word = Utf8::Word(b + i);
+    if ((Utf8::BytesBelow(word, 0x0E) | Utf8::BytesEqual(word, 0xC2) |
+         Utf8::BytesEqual(word, 0xE2)) != 0) {
+      break;
+    }
   }
   for (; i < n; ++i) {
     if (b[i] >= 0x0A && b[i] <= 0x0D) return true;
@@ -167,9 +132,5 @@ inline bool HasLineBreak(std::string_view s) {
   }
   return false;
 }
-
-// Whether the text may hold a dingbat digit that SR::Replace_RoundNumbers
-// converts (safe on any bytes).
-bool MayHoldRoundNumbers(std::string_view s);
 
 }  // namespace SR::Internal

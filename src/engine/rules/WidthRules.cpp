@@ -9,17 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <bitset>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
 #include "engine/rules/RuleForm.h"
@@ -28,72 +24,6 @@
 
 namespace SR {
 namespace {
-
-// ---- UTF-8 ------------------------------------------------------------------
-
-// True when the 8 bytes at `s` are all ASCII.
-inline bool AsciiWord(const unsigned char* s) {
-  std::uint64_t word;
-  std::memcpy(&word, s, 8);
-  return (word & 0x8080808080808080ULL) == 0;
-}
-
-// Decodes the code point at s[i] and advances i, or returns false when the
-// bytes there are not well-formed UTF-8 (the same rules as Utf8::IsValid:
-// no overlongs, no surrogates, nothing above U+10FFFF).
-inline bool DecodeNext(const unsigned char* s, std::size_t n, std::size_t& i, char32_t& cp) {
-  const unsigned char c = s[i];
-  if (c < 0x80) {
-    cp = c;
-    ++i;
-    return true;
-  }
-  std::size_t len;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return false;
-  }
-  if (n - i < len) return false;
-  for (std::size_t k = 1; k < len; ++k) {
-    const unsigned char cc = s[i + k];
-    if ((cc & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return false;
-  }
-  i += len;
-  return true;
-}
-
-// Writes the UTF-8 form of a valid code point and returns the end.
-inline char* EncodeTo(char* p, char32_t cp) {
-  if (cp < 0x80) {
-    *p++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *p++ = static_cast<char>(0xC0 | (cp >> 6));
-    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *p++ = static_cast<char>(0xE0 | (cp >> 12));
-    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *p++ = static_cast<char>(0xF0 | (cp >> 18));
-    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return p;
-}
 
 // Code point -> code point map; the first entry for a key wins, like an
 // ordered series of replacements would. Keys that lie close together (the
@@ -156,137 +86,11 @@ class PairMap {
   std::vector<std::pair<char32_t, CodePointMap>> bySecond_;
 };
 
-// A set of code points that can also tell cheaply whether a UTF-8 text may
-// hold one of its members. The answer is exact for valid UTF-8; for invalid
-// input a "no" is harmless, because such input is returned unchanged anyway.
-class CodePointSet {
- public:
-  void Add(char32_t cp) { AddRange(cp, cp); }
-
-  void AddRange(char32_t lo, char32_t hi) {
-    for (char32_t cp = lo; cp <= hi && cp < 0x10000; ++cp) {
-      bmp_.set(cp);
-      lead_[LeadByte(cp)] = true;
-      if (cp < 0x80) hasAscii_ = true;
-    }
-    if (hi >= 0x10000) {
-      const char32_t from = std::max<char32_t>(lo, 0x10000);
-      astral_.emplace_back(from, hi);
-      for (char32_t l = LeadByte(from); l <= LeadByte(hi); ++l) lead_[l] = true;
-    }
-  }
-
-  // Call once after the last Add.
-  void Seal() {
-    std::sort(astral_.begin(), astral_.end());
-    leadCount_ = 0;
-    for (int b = 0x80; b < 0x100; ++b) {
-      if (lead_[b] && leadCount_ < kMaxSearchedLeads) leadBytes_[leadCount_] = b;
-      if (lead_[b]) ++leadCount_;
-    }
-  }
-
-  bool Contains(char32_t cp) const {
-    if (cp < 0x10000) return bmp_[cp];
-    auto it = std::upper_bound(astral_.begin(), astral_.end(), std::make_pair(cp, char32_t(-1)));
-    return it != astral_.begin() && std::prev(it)->second >= cp;
-  }
-
-  bool MayOccurIn(std::string_view text) const {
-    if (!hasAscii_ && leadCount_ <= kMaxSearchedLeads) return SearchLeads(text);
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-      const unsigned char b = s[i];
-      if (!lead_[b]) {
-        if (b < 0x80 && n - i >= 8 && AsciiWord(s + i)) {
-          i += 8;
-        } else {
-          i += kSequenceLength[b];
-        }
-        continue;
-      }
-      if (b < 0x80) return true;
-      if (MemberAt(s, n, i)) return true;
-      i += kSequenceLength[b];
-    }
-    return false;
-  }
-
- private:
-  static constexpr int kMaxSearchedLeads = 3;
-
-  // Whether the sequence starting with a lead byte at s[i] encodes a member.
-  bool MemberAt(const unsigned char* s, std::size_t n, std::size_t i) const {
-    const unsigned char b = s[i];
-    const std::size_t len = kSequenceLength[b];
-    if (n - i < len) return false;
-    char32_t cp = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    return Contains(cp);
-  }
-
-  // When the members start with only a few distinct lead bytes, look for
-  // those bytes eight at a time. A lead byte value never occurs inside a
-  // sequence of valid UTF-8, so every hit is the start of a character.
-  bool SearchLeads(std::string_view text) const {
-    static_assert(std::endian::native == std::endian::little, "bytes are found by ctz");
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      std::uint64_t hits = 0;
-      for (int k = 0; k < leadCount_; ++k) {
-        // The lowest flagged byte is exact: it is the first byte equal to a lead.
-        const std::uint64_t x = word ^ (kOnes * leadBytes_[k]);
-        hits |= (x - kOnes) & ~x & kHighs;
-      }
-      if (hits == 0) {
-        i += 8;
-        continue;
-      }
-      const std::size_t j = i + (__builtin_ctzll(hits) >> 3);
-      if (MemberAt(s, n, j)) return true;
-      i = j + 1;
-    }
-    for (; i < n; ++i) {
-      if (lead_[s[i]] && MemberAt(s, n, i)) return true;
-    }
-    return false;
-  }
-
-  static unsigned LeadByte(char32_t cp) {
-    if (cp < 0x80) return cp;
-    if (cp < 0x800) return 0xC0 | (cp >> 6);
-    if (cp < 0x10000) return 0xE0 | (cp >> 12);
-    return 0xF0 | (cp >> 18);
-  }
-
-  // Bytes to skip at a byte: a lead byte's sequence length, else 1.
-  static constexpr std::array<unsigned char, 256> kSequenceLength = [] {
-    std::array<unsigned char, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return t;
-  }();
-
-  std::bitset<0x10000> bmp_;
-  std::vector<std::pair<char32_t, char32_t>> astral_;
-  std::array<bool, 256> lead_{};
-  std::array<unsigned char, kMaxSearchedLeads> leadBytes_{};
-  int leadCount_ = 0;
-  bool hasAscii_ = false;
-};
-
 // ---- Radicals ---------------------------------------------------------------
 
 struct RadicalData {
   CodePointMap map;
-  CodePointSet sources;
+  Utf8::CodePointSet sources;
 };
 
 const RadicalData& Radicals() {
@@ -319,9 +123,9 @@ struct WidthData {
   CodePointMap singles;
   PairMap latePairs;
   CodePointMap lateSingles;
-  CodePointSet pairSeconds;
+  Utf8::CodePointSet pairSeconds;
   // The last character of every source: a match always holds one.
-  CodePointSet lastOfSource;
+  Utf8::CodePointSet lastOfSource;
 };
 
 const WidthData& Width() {
@@ -365,12 +169,20 @@ const WidthData& Width() {
 // is longer than four bytes, so twice the text's size is always room enough.
 char* ConvertWidth(std::string_view text, char* p) {
   const WidthData& w = Width();
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* s = Utf8::Bytes(text);
   const std::size_t n = text.size();
+  // Decodes the character at `pos` into `cp` and moves past it; false when the
+  // bytes there are not well-formed.
+  const auto next = [text](std::size_t& pos, char32_t& cp) {
+    const Utf8::Char c = Utf8::DecodeChecked(text, pos);
+    cp = c.cp;
+    pos += c.length;
+    return c.length != 0;
+  };
   std::size_t pos = 0;  // just after `c`
   char32_t c = 0;
   bool has = n > 0;
-  if (has && !DecodeNext(s, n, pos, c)) return nullptr;
+  if (has && !next(pos, c)) return nullptr;
   while (has) {
     if (c < 0x80 && (pos == n || s[pos] < 0x80)) {
       // ASCII followed by ASCII or the end: nothing to convert here.
@@ -381,26 +193,26 @@ char* ConvertWidth(std::string_view text, char* p) {
     }
     std::size_t afterNext = pos;
     const bool hasNext = pos < n;
-    char32_t next = 0;
-    if (hasNext && !DecodeNext(s, n, afterNext, next)) return nullptr;
-    const bool nextIsMark = hasNext && w.pairSeconds.Contains(next);
+    char32_t following = 0;
+    if (hasNext && !next(afterNext, following)) return nullptr;
+    const bool nextIsMark = hasNext && w.pairSeconds.Contains(following);
 
-    char32_t pairTarget = nextIsMark ? w.earlyPairs.Find(c, next) : 0;
+    char32_t pairTarget = nextIsMark ? w.earlyPairs.Find(c, following) : 0;
     char32_t c1 = c;
     if (pairTarget == 0) {
       if (char32_t t = w.singles.Find(c)) c1 = t;
-      if (nextIsMark) pairTarget = w.latePairs.Find(c1, next);
+      if (nextIsMark) pairTarget = w.latePairs.Find(c1, following);
     }
     if (pairTarget != 0) {
-      p = EncodeTo(p, pairTarget);
+      p = Utf8::EncodeTo(p, pairTarget);
       pos = afterNext;
       has = pos < n;
-      if (has && !DecodeNext(s, n, pos, c)) return nullptr;
+      if (has && !next(pos, c)) return nullptr;
       continue;
     }
     const char32_t c2 = w.lateSingles.Find(c1);
-    p = EncodeTo(p, c2 != 0 ? c2 : c1);
-    c = next;
+    p = Utf8::EncodeTo(p, c2 != 0 ? c2 : c1);
+    c = following;
     pos = afterNext;
     has = hasNext;
   }
@@ -459,16 +271,6 @@ bool MayHoldRadical(std::string_view name) {
   return Radicals().sources.MayOccurIn(name);
 }
 
-// A text that is already NFC holds no character of the protection class (they
-// all have NFC_Quick_Check=No), so composing it changes nothing.
-bool MayNeedNfc(std::string_view name) {
-  return UnicodeNormalization::Detail::MayNeedNfc(name);
-}
-
-bool MayNeedNfkc(std::string_view name) {
-  return UnicodeNormalization::Detail::MayNeedNfkc(name);
-}
-
 // An empty extension drops its dot, so a name ending in "." always changes
 // even when nothing is converted.
 bool WidthMayChange(std::string_view name) {
@@ -489,9 +291,33 @@ bool ExtensionMayChange(std::string_view name) {
 
 }  // namespace
 
-namespace Detail {
+// ---- Pre-checks ----------------------------------------------------------
 
-bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out) {
+bool MayChange::Resolve_Undesirable_CJK_Characters(std::string_view name) {
+  return MayHoldRadical(name);
+}
+
+// A text that is already NFC holds no character of the protection class (they
+// all have NFC_Quick_Check=No), so composing it changes nothing.
+bool MayChange::Convert_CompatibilityIdeographs(std::string_view name) {
+  return UnicodeNormalization::MayNeedNfc(name);
+}
+
+bool MayChange::Replace_Other(std::string_view name) {
+  return WidthMayChange(name);
+}
+
+bool MayChange::Convert_ExtensionsLowerCase(std::string_view name) {
+  return ExtensionMayChange(name);
+}
+
+bool MayChange::Convert_NFKC(std::string_view name) {
+  return UnicodeNormalization::MayNeedNfkc(name);
+}
+
+// ---- In-place forms -------------------------------------------------------
+
+bool InPlace::Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     const RadicalData& r = Radicals();
     if (!r.sources.MayOccurIn(name)) return false;
@@ -501,19 +327,19 @@ bool Resolve_Undesirable_CJK_Characters(std::string_view name, std::string& out)
     std::size_t pos = 0;
     while (pos < name.size()) {
       const char32_t cp = Utf8::Next(name, pos);
-      p = EncodeTo(p, r.sources.Contains(cp) ? r.map.Find(cp) : cp);
+      p = Utf8::EncodeTo(p, r.sources.Contains(cp) ? r.map.Find(cp) : cp);
     }
     out.resize(p - out.data());
     return true;
   });
 }
 
-bool Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
+bool InPlace::Convert_CompatibilityIdeographs(std::string_view name, std::string& out) {
   return Guarded(
-      [&]() -> bool { return UnicodeNormalization::Detail::NFC_SafetyMore2(name, out); });
+      [&]() -> bool { return UnicodeNormalization::InPlace::NFC_SafetyMore2(name, out); });
 }
 
-bool Replace_Other(std::string_view name, std::string& out) {
+bool InPlace::Replace_Other(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     if (!WidthMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
@@ -532,7 +358,7 @@ bool Replace_Other(std::string_view name, std::string& out) {
   });
 }
 
-bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
+bool InPlace::Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool {
     if (!ExtensionMayChange(name)) return false;
     const std::size_t dot = name.rfind('.');
@@ -557,30 +383,8 @@ bool Convert_ExtensionsLowerCase(std::string_view name, std::string& out) {
   });
 }
 
-bool Convert_NFKC(std::string_view name, std::string& out) {
-  return Guarded([&]() -> bool { return UnicodeNormalization::Detail::NFKC(name, out); });
-}
-
-}  // namespace Detail
-
-std::string Resolve_Undesirable_CJK_Characters(std::string_view name) {
-  return Internal::Public(name, MayHoldRadical, Detail::Resolve_Undesirable_CJK_Characters);
-}
-
-std::string Convert_CompatibilityIdeographs(std::string_view name) {
-  return Internal::Public(name, MayNeedNfc, Detail::Convert_CompatibilityIdeographs);
-}
-
-std::string Replace_Other(std::string_view name) {
-  return Internal::Public(name, WidthMayChange, Detail::Replace_Other);
-}
-
-std::string Convert_ExtensionsLowerCase(std::string_view name) {
-  return Internal::Public(name, ExtensionMayChange, Detail::Convert_ExtensionsLowerCase);
-}
-
-std::string Convert_NFKC(std::string_view name) {
-  return Internal::Public(name, MayNeedNfkc, Detail::Convert_NFKC);
+bool InPlace::Convert_NFKC(std::string_view name, std::string& out) {
+  return Guarded([&]() -> bool { return UnicodeNormalization::InPlace::NFKC(name, out); });
 }
 
 }  // namespace SR

@@ -1,4 +1,4 @@
-// The in-place forms of the rules (SR::Detail) and the rename simulation that
+// The in-place forms of the rules (SR::InPlace) and the rename simulation that
 // runs on them, held to the public rule functions and to the simulation's
 // algorithm written out with those functions.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/UnicodeNormalization.h"
-#include "engine/UnicodeNormalizationDetail.h"
+#include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
 
 namespace {
@@ -75,9 +75,10 @@ std::string Describe(const std::string& name) {
   return out;
 }
 
-// Every rule's in-place form gives what its public function gives. The output
+// Every rule's in-place form gives what its public function gives, and its
+// pre-check never says "cannot change" of a name that changes. The output
 // buffer is reused and starts with stale text, as it does in the simulation.
-TEST(InPlaceRules, AgreeWithThePublicFunctions) {
+TEST(InPlaceForm, AgreeWithThePublicFunctions) {
   std::mt19937_64 random(20240613);
   std::string out = "stale text from an earlier name";
   int failures = 0;
@@ -85,16 +86,21 @@ TEST(InPlaceRules, AgreeWithThePublicFunctions) {
     const std::string name = RandomName(random);
     for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
       const std::string expected = rule.function(name);
-      const std::string got = rule.transform(name, out) ? out : name;
+      const std::string got = rule.inPlace(name, out) ? out : name;
       if (got != expected) {
         ADD_FAILURE() << rule.functionName << " of " << Describe(name)
                       << "\n  in place: " << Describe(got)
                       << "\n  public:   " << Describe(expected);
         ++failures;
       }
+      if (!rule.mayChange(name) && expected != name) {
+        ADD_FAILURE() << rule.functionName << ": the pre-check missed a change of "
+                      << Describe(name);
+        ++failures;
+      }
     }
     const std::string composed = UnicodeNormalization::NFC_Safety(name);
-    if ((UnicodeNormalization::Detail::NFC_Safety(name, out) ? out : name) != composed) {
+    if ((UnicodeNormalization::InPlace::NFC_Safety(name, out) ? out : name) != composed) {
       ADD_FAILURE() << "NFC_Safety of " << Describe(name);
       ++failures;
     }
@@ -140,7 +146,7 @@ RenameSimulation::NameResult Reference(const std::string& current,
   return r;
 }
 
-TEST(InPlaceRules, SimulationEqualsTheAlgorithmOnThePublicFunctions) {
+TEST(InPlaceForm, SimulationEqualsTheAlgorithmOnThePublicFunctions) {
   std::mt19937_64 random(77);
   RuleCatalogue::Checks allOn;
   allOn.fill(true);
