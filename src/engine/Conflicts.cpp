@@ -201,7 +201,8 @@ std::string FolderKey(const FileSys::FolderId& id, std::string_view dir) {
 
 std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs,
                                                          const std::string& dir,
-                                                         const FileSys::FolderId& id) {
+                                                         const FileSys::FolderId& id,
+                                                         bool roomForProposals) {
   auto folder = std::make_unique<Folder>();
   FileSys::Error error = FileSys::Error::None;
   std::unique_ptr<FileSys::Folder> open = fs.OpenFolder(dir, id, error);
@@ -211,10 +212,13 @@ std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs
   folder->readable = true;
   folder->folds = open->IgnoresCase(*names);
   folder->nameMax = open->NameMax();
-  // Room for a proposal per name too, so that a pass never has to regrow it.
+  // Entry by entry (Next), every proposal takes a place in the table: room for
+  // one per name, so that a pass never has to regrow it. Mark adds only the
+  // few names it cannot settle otherwise.
   std::size_t bytes = 0;
   for (const std::string& name : *names) bytes += name.size();
-  folder->names.Reserve(2 * names->size(), 2 * bytes);
+  const std::size_t times = roomForProposals ? 2 : 1;
+  folder->names.Reserve(times * names->size(), times * bytes);
   folder->storedHashes.reserve(names->size());
   for (const std::string& name : *names) {
     const std::string key = folder->Key(name);
@@ -250,7 +254,7 @@ void Predictor::ReadAhead(std::span<const TargetEntry> entries) {
       for (const auto& [dir, id] : wanted) {
         std::unique_ptr<Folder> folder;
         try {
-          folder = ReadFolder(fs_, dir, id);
+          folder = ReadFolder(fs_, dir, id, false);
         } catch (...) {
           continue;  // read again when needed
         }
@@ -294,7 +298,7 @@ Predictor::Folder* Predictor::FolderOf(const FileSys::FolderId& id, std::string_
   std::string key = FolderKey(id, dir);
   auto it = folders_.find(key);
   if (it == folders_.end()) {
-    it = folders_.emplace(std::move(key), ReadFolder(fs_, std::string(dir), id)).first;
+    it = folders_.emplace(std::move(key), ReadFolder(fs_, std::string(dir), id, !batch_)).first;
   }
   last_ = it->second.get();
   lastId_ = id;
@@ -411,6 +415,11 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   // few others go through the per-folder tables (whose lookups miss the cache
   // on large folders).
   BeginPass();
+  batch_ = true;
+  struct EndBatch {
+    bool& batch;
+    ~EndBatch() { batch = false; }
+  } endBatch{batch_};
   std::vector<Pending>& pending = pending_;
   pending.clear();
   pending.reserve(entries.size());

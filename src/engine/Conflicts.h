@@ -62,7 +62,7 @@ class Predictor {
  private:
   struct Folder;
   static std::unique_ptr<Folder> ReadFolder(FileSys::FileSystem& fs, const std::string& dir,
-                                            const FileSys::FolderId& id);
+                                            const FileSys::FolderId& id, bool roomForProposals);
   // Waits for the folders read ahead and keeps them.
   void TakeReadAhead();
   Folder* FolderOf(const FileSys::FolderId& id, std::string_view dir);
@@ -82,6 +82,7 @@ class Predictor {
   FileSys::FolderId lastId_;
   std::string lastDir_;
   unsigned pass_ = 0;
+  bool batch_ = false;  // inside Mark
 };
 
 }  // namespace Conflicts
