@@ -1,5 +1,7 @@
 #include "cli/BlockRenamer.h"
 
+#include <algorithm>
+
 #include "cli/Report.h"
 #include "engine/FileSystem.h"
 
@@ -37,6 +39,16 @@ void BlockRenamer::Predict(std::span<const CliWalk::Entry> entries,
   const std::string_view prefix = entries.front().prefix;
   const std::string_view dir =
       prefix.empty() ? std::string_view(".") : prefix.substr(0, prefix.size() - 1);
+  const bool anyProposal = std::any_of(entries.begin(), entries.end(),
+                                       [](const auto& e) { return !e.result->proposal.empty(); });
+  if (!anyProposal) return;
+  // The walk has just read the folder: its names serve, instead of a second read.
+  if (const CliWalk::FolderNames* names = folder.names) {
+    predictor_.Adopt(
+        folder.id, dir, names->NameCount(),
+        [names](std::size_t i) { return names->NameAt(static_cast<std::uint32_t>(i)); },
+        names->ignoresCase, names->nameMax);
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const CliWalk::Entry& e = entries[i];
     if (e.result->proposal.empty()) continue;

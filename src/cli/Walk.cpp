@@ -88,7 +88,7 @@ struct Walk::Batch {
 
 // A folder whose entries are being handed on: the names it holds (an
 // argument's folder holds just the argument) and the handle to it.
-struct Walk::Node {
+struct Walk::Node final : FolderNames {
   Node* parent = nullptr;  // the folder whose entry this one is; nullptr at the top
   std::string name;        // its name there
   int fd = -1;
@@ -107,9 +107,13 @@ struct Walk::Node {
   bool prefixValid = true;
   std::unique_ptr<FileSys::Folder> folder;  // the calling thread's, for renaming
 
+  bool complete = false;  // every name of the folder was read (FolderNames)
+
   std::string_view Name(std::uint32_t i) const {
     return batches[i >> kBatchShift]->Name(i & (kBatch - 1));
   }
+  std::uint32_t NameCount() const override { return count; }
+  std::string_view NameAt(std::uint32_t i) const override { return Name(i); }
   const CliSimulate::Simulated& Result(std::uint32_t i) const {
     return batches[i >> kBatchShift]->results[i & (kBatch - 1)];
   }
@@ -393,7 +397,42 @@ bool Walk::Read(Node& node) {
   });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
+  if (ok) ProbeVolume(node);
+  node.complete = ok;
   return ok;
+}
+
+// Whether the folder's volume ignores case, told as FileSys::Folder does: a
+// name with an ASCII letter whose case-swapped spelling is not among the
+// names (found in the sorted order) decides by whether that spelling finds
+// an item. And the longest name it takes.
+void Walk::ProbeVolume(Node& node) {
+  const long max = ::fpathconf(node.fd, _PC_NAME_MAX);
+  node.nameMax = max > 0 ? static_cast<std::size_t>(max) : 255;
+  auto stored = [&node](std::string_view spelling) {
+    const auto it = std::lower_bound(
+        node.order.begin(), node.order.end(), spelling,
+        [&node](std::uint32_t index, std::string_view s) { return node.Name(index) < s; });
+    return it != node.order.end() && node.Name(*it) == spelling;
+  };
+  std::string swapped;
+  for (std::uint32_t i = 0; i < node.count; ++i) {
+    swapped.assign(node.Name(i));
+    bool letters = false;
+    for (char& c : swapped) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+        letters = true;
+      } else if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c - 'A' + 'a');
+        letters = true;
+      }
+    }
+    if (!letters || stored(swapped)) continue;
+    struct stat st;
+    node.ignoresCase = ::fstatat(node.fd, swapped.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return;
+  }
 }
 
 // Opens entry `index` of `parent`, a folder, through the parent's handle
@@ -668,6 +707,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
     if (block.empty()) return;
     FolderRef ref;
     ref.id = blockNode->id;
+    if (blockNode->complete) ref.names = blockNode;
     if (hold_) {
       if (!blockNode->folder && blockNode->fd >= 0) {
         blockNode->folder = FileSys::AdoptFolder(blockNode->fd);

@@ -40,11 +40,28 @@ struct Entry {
   bool isDir;
 };
 
+// A folder's names as the walk read them, dot names left out, and what it
+// found of the folder's volume, so that whoever needs the listing does not
+// read the folder again. Valid while the folder's entries are handed on.
+class FolderNames {
+ public:
+  virtual std::uint32_t NameCount() const = 0;
+  virtual std::string_view NameAt(std::uint32_t index) const = 0;
+  bool ignoresCase = false;   // the volume matches names ignoring case
+  std::size_t nameMax = 255;  // the longest name the volume takes, in bytes
+
+ protected:
+  ~FolderNames() = default;
+};
+
 // The folder that a block of entries lies in, held open for renaming.
 struct FolderRef {
   FileSys::Folder* folder = nullptr;  // nullptr: not opened (see error); always in a dry run
   FileSys::Error error = FileSys::Error::None;
   FileSys::FolderId id;  // the folder as it was read
+  // Its names when the walk read all of them; nullptr for the folder of
+  // single PATH arguments.
+  const FolderNames* names = nullptr;
 };
 
 class Sink {
@@ -102,6 +119,7 @@ class Walk {
   void WalkArgument(std::size_t index, bool recursive);
   bool Read(Node& node);
   void Identify(Node& node) const;
+  static void ProbeVolume(Node& node);
   Node* OpenChild(Node& parent, std::uint32_t index);
   void Emit(Node* node, std::uint32_t pos);
   void AddProblem(Problem problem);

@@ -1,7 +1,6 @@
 #include "engine/Conflicts.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -181,11 +180,14 @@ struct Predictor::Folder {
   // The hash of every stored key, for the batch pass to scan in order.
   std::vector<std::uint64_t> storedHashes;
   unsigned pass = 0;
+};
 
-  std::string Key(std::string_view name) const {
-    // Where the volume folds, every lookup goes by FoldKey.
-    return folds ? FileSys::FoldKey(name) : std::string(name);
-  }
+// One entry of Mark's list that has a proposal to decide.
+struct Predictor::Pending {
+  TargetEntry* entry;
+  Folder* folder;
+  std::string_view keyTo, keyFrom;
+  std::uint64_t hashTo, hashFrom;
 };
 
 namespace {
@@ -199,6 +201,32 @@ std::string FolderKey(const FileSys::FolderId& id, std::string_view dir) {
 
 }  // namespace
 
+void Predictor::Fill(Folder& folder, std::size_t count,
+                     const std::function<std::string_view(std::size_t)>& nameAt,
+                     bool roomForProposals) {
+  folder.readable = true;
+  // Entry by entry (Next), every proposal takes a place in the table: room for
+  // one per name, so that a pass never has to regrow it. Mark adds only the
+  // few names it cannot settle otherwise.
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) bytes += nameAt(i).size();
+  const std::size_t times = roomForProposals ? 2 : 1;
+  folder.names.Reserve(times * count, times * bytes);
+  folder.storedHashes.reserve(count);
+  std::string folded;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view key = nameAt(i);
+    if (folder.folds) {
+      folded = FileSys::FoldKey(key);
+      key = folded;
+    }
+    const std::uint64_t hash = NameTable::HashOf(key);
+    NameTable::Slot& slot = folder.names.At(key, hash);
+    if (slot.stored++ == 0) folder.storedHashes.push_back(hash);
+  }
+  folder.storedKeys = folder.names.Size();
+}
+
 std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs,
                                                          const std::string& dir,
                                                          const FileSys::FolderId& id,
@@ -209,25 +237,26 @@ std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs
   std::optional<std::vector<std::string>> names;
   if (open) names = open->Names();
   if (!names) return folder;
-  folder->readable = true;
   folder->folds = open->IgnoresCase(*names);
   folder->nameMax = open->NameMax();
-  // Entry by entry (Next), every proposal takes a place in the table: room for
-  // one per name, so that a pass never has to regrow it. Mark adds only the
-  // few names it cannot settle otherwise.
-  std::size_t bytes = 0;
-  for (const std::string& name : *names) bytes += name.size();
-  const std::size_t times = roomForProposals ? 2 : 1;
-  folder->names.Reserve(times * names->size(), times * bytes);
-  folder->storedHashes.reserve(names->size());
-  for (const std::string& name : *names) {
-    const std::string key = folder->Key(name);
-    const std::uint64_t hash = NameTable::HashOf(key);
-    NameTable::Slot& slot = folder->names.At(key, hash);
-    if (slot.stored++ == 0) folder->storedHashes.push_back(hash);
-  }
-  folder->storedKeys = folder->names.Size();
+  Fill(
+      *folder, names->size(), [&names](std::size_t i) { return std::string_view((*names)[i]); },
+      roomForProposals);
   return folder;
+}
+
+void Predictor::Adopt(const FileSys::FolderId& id, std::string_view dir, std::size_t count,
+                      const std::function<std::string_view(std::size_t)>& nameAt, bool ignoresCase,
+                      std::size_t nameMax) {
+  TakeReadAhead();
+  std::string key = FolderKey(id, dir);
+  if (folders_.count(key) != 0) return;
+  auto folder = std::make_unique<Folder>();
+  folder->folds = ignoresCase;
+  folder->nameMax = nameMax;
+  Fill(*folder, count, nameAt, true);
+  folders_.emplace(std::move(key), std::move(folder));
+  last_ = nullptr;
 }
 
 Predictor::Predictor(FileSys::FileSystem& fs) : fs_(fs) {}
@@ -400,13 +429,6 @@ class HashBits {
 };
 
 }  // namespace
-
-struct Predictor::Pending {
-  TargetEntry* entry;
-  Folder* folder;
-  std::string_view keyTo, keyFrom;
-  std::uint64_t hashTo, hashFrom;
-};
 
 std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   // The same decisions as Next() for each entry in turn, but most proposals

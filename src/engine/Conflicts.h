@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -40,6 +41,14 @@ class Predictor {
   // simulates meanwhile). Folders already read are not read again.
   void ReadAhead(std::span<const TargetEntry> entries);
 
+  // Takes a folder's names from whoever has just read them, instead of
+  // reading the folder again: all of them, or all but those that begin with
+  // "." (no proposal does). `nameAt(i)` gives name i of `count`. Nothing
+  // changes for a folder already known.
+  void Adopt(const FileSys::FolderId& id, std::string_view dir, std::size_t count,
+             const std::function<std::string_view(std::size_t)>& nameAt, bool ignoresCase,
+             std::size_t nameMax);
+
   // Drops what was read of the folders (after a reload or a rename run).
   void Forget();
   // Drops what was read of one folder that is done with (a streaming walk
@@ -61,6 +70,9 @@ class Predictor {
 
  private:
   struct Folder;
+  static void Fill(Folder& folder, std::size_t count,
+                   const std::function<std::string_view(std::size_t)>& nameAt,
+                   bool roomForProposals);
   static std::unique_ptr<Folder> ReadFolder(FileSys::FileSystem& fs, const std::string& dir,
                                             const FileSys::FolderId& id, bool roomForProposals);
   // Waits for the folders read ahead and keeps them.

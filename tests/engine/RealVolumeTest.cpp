@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "../ExfatMount.h"
 #include "engine/RenameExecution.h"
 
 namespace {
@@ -21,72 +22,14 @@ namespace {
 using FileSys::Error;
 using RenameExecution::Outcome;
 
-bool Have(const char* program) {
-  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-// Runs a shell command; its output goes to the test log only on failure.
-bool Sh(const std::string& command, std::string* out = nullptr) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return false;
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  const int status = ::pclose(pipe);
-  if (out != nullptr) *out = text;
-  return status == 0;
-}
-
 class ExfatVolume : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (::geteuid() != 0) {
-      skip_ = "mounting an exFAT image needs root";
-    } else if (::access("/dev/fuse", F_OK) != 0) {
-      skip_ = "no /dev/fuse on this machine";
-    } else if (::access("/dev/loop-control", F_OK) != 0) {
-      skip_ = "no loop devices on this machine";
-    } else if (!Have("mount.exfat-fuse") || !Have("mkfs.exfat") || !Have("losetup")) {
-      skip_ = "exfat-fuse, exfatprogs or losetup is not installed";
-    }
-    if (!skip_.empty()) return;
-    char templ[] = "/tmp/quillane-exfat-XXXXXX";
-    if (::mkdtemp(templ) == nullptr) {
-      skip_ = "no temporary folder";
-      return;
-    }
-    base_ = templ;
-    mount_ = base_ + "/mnt";
-    std::filesystem::create_directory(mount_);
-    std::string out;
-    if (!Sh("truncate -s 64M " + base_ + "/img && mkfs.exfat " + base_ + "/img", &out) ||
-        !Sh("losetup -f --show " + base_ + "/img", &loop_)) {
-      skip_ = "could not make an exFAT image: " + out + loop_;
-      loop_.clear();
-      return;
-    }
-    loop_.erase(loop_.find_last_not_of("\n") + 1);
-    if (!Sh("mount.exfat-fuse " + loop_ + " " + mount_, &out)) {
-      skip_ = "could not mount the exFAT image through FUSE: " + out;
-      return;
-    }
-    mounted_ = true;
-  }
-
-  static void TearDownTestSuite() {
-    if (mounted_) Sh("umount " + mount_);
-    if (!loop_.empty()) Sh("losetup -d " + loop_);
-    if (!base_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(base_, ec);
-    }
-    mounted_ = false;
-  }
+  static void SetUpTestSuite() { volume_.Mount(); }
+  static void TearDownTestSuite() { volume_.Unmount(); }
 
   void SetUp() override {
-    if (!mounted_) GTEST_SKIP() << skip_;
-    dir_ = mount_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!volume_.mounted) GTEST_SKIP() << volume_.skip;
+    dir_ = volume_.mount + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directory(dir_);
   }
 
@@ -110,13 +53,9 @@ class ExfatVolume : public ::testing::Test {
     return TargetEntry{dir_ + "/" + name, name, proposal, true, FileSys::Real().Identify(dir_)};
   }
 
-  static std::string skip_, base_, mount_, loop_;
-  static bool mounted_;
+  static inline ExfatMount::Volume volume_;
   std::string dir_;
 };
-
-std::string ExfatVolume::skip_, ExfatVolume::base_, ExfatVolume::mount_, ExfatVolume::loop_;
-bool ExfatVolume::mounted_ = false;
 
 TEST_F(ExfatVolume, CaseOnlyChangesOfFilesAndFoldersGoThroughTheTemporaryName) {
   Write("Photo.JPG", "photo");
