@@ -417,18 +417,7 @@ void Walk::ProbeVolume(Node& node) {
   };
   std::string swapped;
   for (std::uint32_t i = 0; i < node.count; ++i) {
-    swapped.assign(node.Name(i));
-    bool letters = false;
-    for (char& c : swapped) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-        letters = true;
-      } else if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-        letters = true;
-      }
-    }
-    if (!letters || stored(swapped)) continue;
+    if (!FileSys::SwapAsciiCase(node.Name(i), swapped) || stored(swapped)) continue;
     struct stat st;
     node.ignoresCase = ::fstatat(node.fd, swapped.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     return;

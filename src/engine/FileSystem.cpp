@@ -227,19 +227,9 @@ bool Folder::IgnoresCase(const std::vector<std::string>& names) {
     if (stored.empty()) stored.insert(names.begin(), names.end());
     return stored.count(spelling) != 0;
   };
+  std::string swapped;
   for (const std::string& name : names) {
-    std::string swapped = name;
-    bool letters = false;
-    for (char& c : swapped) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-        letters = true;
-      } else if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-        letters = true;
-      }
-    }
-    if (!letters) continue;
+    if (!SwapAsciiCase(name, swapped)) continue;
     if (isStored(swapped)) continue;  // both spellings stored
     return Exists(swapped);
   }
@@ -275,6 +265,21 @@ FileSystem& Real() {
 
 std::unique_ptr<Folder> AdoptFolder(int fd) {
   return std::make_unique<RealFolder>(fd, false);
+}
+
+bool SwapAsciiCase(std::string_view name, std::string& out) {
+  out.assign(name);
+  bool letters = false;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+      letters = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+      letters = true;
+    }
+  }
+  return letters;
 }
 
 std::string FoldKey(std::string_view name) {

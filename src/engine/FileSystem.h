@@ -99,6 +99,11 @@ std::unique_ptr<Folder> AdoptFolder(int fd);
 // only ASCII letters fold.
 std::string FoldKey(std::string_view name);
 
+// `name` with its ASCII letters in the other case, the spelling that probes
+// whether a volume ignores case; false (and `out` unspecified) when the name
+// has no ASCII letter to swap.
+bool SwapAsciiCase(std::string_view name, std::string& out);
+
 // One folder's names as read once, for lookups exact or by FoldKey.
 class Listing {
  public:
