@@ -24,6 +24,10 @@ void BlockRenamer::Run(std::span<const CliWalk::Entry> entries, const CliWalk::F
   if (apply_) Rename(entries, folder);
 }
 
+void BlockRenamer::Leaving(const CliWalk::FolderRef& folder) {
+  predictor_.Forget(folder.id);
+}
+
 void BlockRenamer::Finish() {
   if (journal_) journal_->Finish();
 }
@@ -44,15 +48,14 @@ void BlockRenamer::Predict(std::span<const CliWalk::Entry> entries,
   if (!anyProposal) return;
   // The walk has just read the folder: its names serve, instead of a second read.
   if (const CliWalk::FolderNames* names = folder.names) {
-    predictor_.Adopt(
-        folder.id, dir, names->NameCount(),
-        [names](std::size_t i) { return names->NameAt(static_cast<std::uint32_t>(i)); },
-        names->ignoresCase, names->nameMax);
+    predictor_.Adopt(folder.id, dir, *names, names->ignoresCase, names->nameMax);
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const CliWalk::Entry& e = entries[i];
     if (e.result->proposal.empty()) continue;
-    conflicts_[i] = predictor_.Next(folder.id, dir, e.name, e.result->proposal);
+    conflicts_[i] =
+        predictor_.Next(folder.id, dir, e.name, e.result->proposal,
+                        folder.names != nullptr ? e.index : Conflicts::Predictor::kUnknownIndex);
   }
 }
 

@@ -32,6 +32,9 @@ class BlockRenamer {
   const std::vector<Conflict>& conflicts() const { return conflicts_; }
   const std::vector<RenameExecution::EntryOutcome>& outcomes() const { return outcomes_; }
 
+  // The walk leaves a folder whose names it handed on: they are let go.
+  void Leaving(const CliWalk::FolderRef& folder);
+
   // Writes the journal's end record.
   void Finish();
 

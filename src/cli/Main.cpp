@@ -199,6 +199,8 @@ class PathReport final : public CliWalk::Sink {
     bar_.Poll(o_.apply ? "renaming" : "simulating", done_, 0);
   }
 
+  void Leaving(const CliWalk::FolderRef& folder) override { renamer_.Leaving(folder); }
+
   void Report(const CliWalk::Problem& p) override {
     lines_->Problem(p);
     FlushIfFull(err_, 0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "engine/Utf8.h"
 #include "engine/VolumeNames.h"
@@ -114,6 +115,35 @@ struct Walk::Node final : FolderNames {
   }
   std::uint32_t NameCount() const override { return count; }
   std::string_view NameAt(std::uint32_t i) const override { return Name(i); }
+
+  // Every name's number by a tag of its hash, open addressing; 0 is empty.
+  // Made by the walking thread, so that finding names costs the calling
+  // thread a lookup each.
+  std::vector<std::uint64_t> index;
+  static std::uint64_t Tag(std::size_t hash) { return (hash >> 32) | 0x80000000u; }
+  void MakeIndex() {
+    std::size_t capacity = 16;
+    while (capacity < 2 * static_cast<std::size_t>(count)) capacity *= 2;
+    index.assign(capacity, 0);
+    for (std::uint32_t n = 0; n < count; ++n) {
+      const std::size_t hash = std::hash<std::string_view>{}(Name(n));
+      std::size_t i = hash & (capacity - 1);
+      while (index[i] != 0) i = (i + 1) & (capacity - 1);
+      index[i] = (Tag(hash) << 32) | n;
+    }
+  }
+  std::uint32_t Find(std::string_view name) const override {
+    if (index.empty()) return kAbsent;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint64_t tag = Tag(hash);
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = index[i];
+      if (slot == 0) return kAbsent;
+      const auto n = static_cast<std::uint32_t>(slot);
+      if ((slot >> 32) == tag && Name(n) == name) return n;
+    }
+  }
   const CliSimulate::Simulated& Result(std::uint32_t i) const {
     return batches[i >> kBatchShift]->results[i & (kBatch - 1)];
   }
@@ -209,6 +239,9 @@ void Walk::Seal(Batch* batch) {
     batch->next = nullptr;
     (tail_ != nullptr ? tail_->next : head_) = batch;
     tail_ = batch;
+    // The calling thread simulates while it waits for entries, so it is
+    // woken for work too, not only for entries.
+    if (waitingForEvents_) eventsReady_.notify_one();
   }
   if (!helpers_.empty()) workReady_.notify_one();
 }
@@ -397,7 +430,10 @@ bool Walk::Read(Node& node) {
   });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
-  if (ok) ProbeVolume(node);
+  if (ok) {
+    ProbeVolume(node);
+    node.MakeIndex();
+  }
   node.complete = ok;
   return ok;
 }
@@ -711,6 +747,17 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
     if (sink.Stopped()) stopped = true;
   };
 
+  // The sink hears that a folder's names go before they do.
+  auto leave = [&](Node* node) {
+    if (node->complete) {
+      FolderRef ref;
+      ref.id = node->id;
+      ref.names = node;
+      sink.Leaving(ref);
+    }
+    Release(node);
+  };
+
   while (!stopped) {
     if (next == events.size()) {
       flush();  // before waiting, so that output and renames keep up with the walk
@@ -737,7 +784,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
         flush();
         blockNode = nullptr;
       }
-      Release(node);
+      leave(node);
       continue;
     }
     if (node != blockNode || block.size() == kBlock) {
@@ -748,8 +795,8 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
     const std::uint32_t at = node->order[event.pos];
     Ensure(*node->batches[at >> kBatchShift]);
     const std::string& prefix = Prefix(*node);
-    block.push_back(
-        Entry{prefix, node->Name(at), &node->Result(at), node->prefixValid, node->isDir[at] != 0});
+    block.push_back(Entry{prefix, node->Name(at), &node->Result(at), node->prefixValid,
+                          node->isDir[at] != 0, at});
   }
   flush();
 
@@ -761,12 +808,12 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
     }
     roomReady_.notify_all();
     for (; next < events.size(); ++next) {
-      if (events[next].pos == kDone) Release(events[next].node);
+      if (events[next].pos == kDone) leave(events[next].node);
     }
     events.clear();
     while (Take(events)) {
       for (const Event& event : events) {
-        if (event.pos == kDone) Release(event.node);
+        if (event.pos == kDone) leave(event.node);
       }
       events.clear();
     }

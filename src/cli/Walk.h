@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/Simulate.h"
+#include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
 #include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
@@ -38,15 +39,15 @@ struct Entry {
   const CliSimulate::Simulated* result;
   bool prefixValid;  // the prefix is UTF-8
   bool isDir;
+  std::uint32_t index;  // the name's number in the folder's FolderNames, where it has them
 };
 
-// A folder's names as the walk read them, dot names left out, and what it
-// found of the folder's volume, so that whoever needs the listing does not
-// read the folder again. Valid while the folder's entries are handed on.
-class FolderNames {
+// A folder's names as the walk read them, dot names left out, found by name,
+// and what it found of the folder's volume, so that whoever needs the
+// listing does not read the folder again. Valid while the folder's entries
+// are handed on, until the sink is told the walk leaves the folder.
+class FolderNames : public Conflicts::Listing {
  public:
-  virtual std::uint32_t NameCount() const = 0;
-  virtual std::string_view NameAt(std::uint32_t index) const = 0;
   bool ignoresCase = false;   // the volume matches names ignoring case
   std::size_t nameMax = 255;  // the longest name the volume takes, in bytes
 
@@ -70,6 +71,9 @@ class Sink {
   // Consecutive entries of one folder in the order of work (at most a few
   // hundred at a time). Called on the thread that runs Walk::Run.
   virtual void Entries(std::span<const Entry> entries, const FolderRef& folder) = 0;
+  // The walk is done with a folder whose names it handed on (FolderRef::names):
+  // they go after this call.
+  virtual void Leaving(const FolderRef& folder) = 0;
   virtual void Report(const Problem& problem) = 0;
   // Asked after every block: true ends the run; the rest is left alone.
   virtual bool Stopped() = 0;

@@ -15,6 +15,31 @@
 namespace Conflicts {
 namespace {
 
+// Eight bytes at a time with a multiply and a shift: names are short, and
+// this is hashed twice per proposal on every pass. Never 0, which marks an
+// empty slot.
+std::uint64_t HashKey(std::string_view key) {
+  constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ull;
+  std::uint64_t h = key.size() * kMul;
+  const char* p = key.data();
+  std::size_t n = key.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ word) * kMul;
+  }
+  h ^= h >> 32;
+  h *= kMul;
+  h ^= h >> 29;
+  return h | (std::uint64_t{1} << 63);
+}
+
 // One folder's names, stored or proposed, each with what the current pass did
 // to it, in one open-addressing table whose keys live in one buffer: a pass
 // over 100,000 proposals costs two hashes and two probes per entry and no
@@ -38,31 +63,6 @@ class NameTable {
       taken = false;
     }
   };
-
-  // Eight bytes at a time with a multiply and a shift: names are short, and
-  // this is hashed twice per proposal on every pass. Never 0, which marks an
-  // empty slot.
-  static std::uint64_t HashOf(std::string_view key) {
-    constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ull;
-    std::uint64_t h = key.size() * kMul;
-    const char* p = key.data();
-    std::size_t n = key.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      h = (h ^ word) * kMul;
-      h ^= h >> 29;
-    }
-    if (n > 0) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, p, n);
-      h = (h ^ word) * kMul;
-    }
-    h ^= h >> 32;
-    h *= kMul;
-    h ^= h >> 29;
-    return h | (std::uint64_t{1} << 63);
-  }
 
   std::size_t Size() const { return used_; }
 
@@ -144,6 +144,85 @@ class NameTable {
   std::size_t used_ = 0;
 };
 
+// Distinct keys numbered in the order they were added, in one buffer, with an
+// open-addressing index of eight-byte slots (a tag of the hash and the key's
+// number): a folder of 100,000 names takes about 2 MB of index where a
+// NameTable takes 16, and a lookup touches one slot and, on a tag match, one
+// key.
+class KeyIndex {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  std::size_t Size() const { return ends_.size(); }
+
+  void Reserve(std::size_t keys, std::size_t bytes) {
+    std::size_t capacity = 16;
+    while (capacity < keys * 2) capacity *= 2;
+    if (capacity > capacity_) Rehash(capacity);
+    ends_.reserve(keys);
+    bytes_.reserve(bytes);
+  }
+
+  // Where the key is (its number), or the empty slot it would take (number
+  // kNone). Valid until a key is added.
+  struct Place {
+    std::size_t slot;
+    std::uint32_t number;
+  };
+  Place Locate(std::string_view key, std::uint64_t hash) const {
+    const std::uint64_t tag = hash >> 32;  // never 0: the top bit of a hash is set
+    for (std::size_t i = hash & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) return {i, kNone};
+      const auto number = static_cast<std::uint32_t>(slot);
+      if ((slot >> 32) == tag && KeyOf(number) == key) return {i, number};
+    }
+  }
+
+  // Adds a key where Locate found no number for it; returns its number.
+  std::uint32_t AddAt(Place place, std::string_view key, std::uint64_t hash) {
+    if ((ends_.size() + 1) * 2 > capacity_) {
+      Rehash(capacity_ * 2);
+      place = Locate(key, hash);
+    }
+    const auto number = static_cast<std::uint32_t>(ends_.size());
+    bytes_.append(key);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    slots_[place.slot] = ((hash >> 32) << 32) | number;
+    return number;
+  }
+
+  std::string_view Key(std::uint32_t number) const { return KeyOf(number); }
+
+ private:
+  std::string_view KeyOf(std::uint32_t number) const {
+    const std::uint32_t begin = number == 0 ? 0 : ends_[number - 1];
+    return std::string_view(bytes_).substr(begin, ends_[number] - begin);
+  }
+
+  void Rehash(std::size_t capacity) {
+    Slots slots(static_cast<std::uint64_t*>(std::calloc(capacity, sizeof(std::uint64_t))));
+    if (!slots) throw std::bad_alloc();
+    for (std::uint32_t number = 0; number < ends_.size(); ++number) {
+      const std::uint64_t hash = HashKey(KeyOf(number));
+      std::size_t i = hash & (capacity - 1);
+      while (slots[i] != 0) i = (i + 1) & (capacity - 1);
+      slots[i] = ((hash >> 32) << 32) | number;
+    }
+    slots_ = std::move(slots);
+    capacity_ = capacity;
+  }
+
+  struct Free {
+    void operator()(std::uint64_t* slots) const { std::free(slots); }
+  };
+  using Slots = std::unique_ptr<std::uint64_t[], Free>;
+  Slots slots_;  // capacity_ of them: a power of two, at most half full; 0 is empty
+  std::size_t capacity_ = 0;
+  std::string bytes_;                // the keys, one after another
+  std::vector<std::uint32_t> ends_;  // where each key ends in bytes_
+};
+
 std::string_view DirOf(std::string_view path) {
   const auto pos = path.rfind('/');
   return pos == std::string_view::npos ? std::string_view(".") : path.substr(0, pos);
@@ -180,6 +259,16 @@ struct Predictor::Folder {
   // The hash of every stored key, for the batch pass to scan in order.
   std::vector<std::uint64_t> storedHashes;
   unsigned pass = 0;
+  // Adopted on a volume that compares bytes: the names are distinct and each
+  // renamed item is one of them, so a name is held by at most one item and
+  // one new name. The listing's names are numbers 0 to storedCount - 1, the
+  // new names the pass gives out that are not among them follow (in `added`),
+  // and each number has what the pass did to it.
+  const Listing* listing = nullptr;
+  std::uint32_t storedCount = 0;
+  KeyIndex added;
+  static constexpr std::uint8_t kFreed = 1, kTaken = 2;
+  std::vector<std::uint8_t> state;  // by number
 };
 
 // One entry of Mark's list that has a proposal to decide.
@@ -220,7 +309,7 @@ void Predictor::Fill(Folder& folder, std::size_t count,
       folded = FileSys::FoldKey(key);
       key = folded;
     }
-    const std::uint64_t hash = NameTable::HashOf(key);
+    const std::uint64_t hash = HashKey(key);
     NameTable::Slot& slot = folder.names.At(key, hash);
     if (slot.stored++ == 0) folder.storedHashes.push_back(hash);
   }
@@ -245,16 +334,26 @@ std::unique_ptr<Predictor::Folder> Predictor::ReadFolder(FileSys::FileSystem& fs
   return folder;
 }
 
-void Predictor::Adopt(const FileSys::FolderId& id, std::string_view dir, std::size_t count,
-                      const std::function<std::string_view(std::size_t)>& nameAt, bool ignoresCase,
-                      std::size_t nameMax) {
+void Predictor::Adopt(const FileSys::FolderId& id, std::string_view dir, const Listing& listing,
+                      bool ignoresCase, std::size_t nameMax) {
   TakeReadAhead();
   std::string key = FolderKey(id, dir);
   if (folders_.count(key) != 0) return;
   auto folder = std::make_unique<Folder>();
   folder->folds = ignoresCase;
   folder->nameMax = nameMax;
-  Fill(*folder, count, nameAt, true);
+  const std::uint32_t count = listing.NameCount();
+  // Used in place only where Forget(id) can find it again.
+  if (!ignoresCase && id.Known() && count < KeyIndex::kNone / 2) {
+    folder->readable = true;
+    folder->listing = &listing;
+    folder->storedCount = count;
+    folder->state.assign(count, 0);
+  } else {
+    Fill(
+        *folder, count,
+        [&listing](std::size_t i) { return listing.NameAt(static_cast<std::uint32_t>(i)); }, true);
+  }
   folders_.emplace(std::move(key), std::move(folder));
   last_ = nullptr;
 }
@@ -338,6 +437,10 @@ Predictor::Folder* Predictor::FolderOf(const FileSys::FolderId& id, std::string_
 Predictor::Folder* Predictor::PassFolder(const FileSys::FolderId& id, std::string_view dir) {
   Folder* folder = FolderOf(id, dir);
   if (folder->readable && folder->pass != pass_) {
+    if (folder->listing != nullptr && folder->pass != 0) {
+      folder->added = KeyIndex();
+      folder->state.assign(folder->storedCount, 0);
+    }
     // Proposals of earlier passes that no longer matter would pile up.
     if (folder->names.Size() > 2 * folder->storedKeys + 4096) {
       folder->names.KeepStored();
@@ -354,18 +457,19 @@ Conflict Predictor::Next(const TargetEntry& entry) {
 }
 
 Conflict Predictor::Next(const FileSys::FolderId& id, std::string_view dir, std::string_view from,
-                         std::string_view to) {
+                         std::string_view to, std::uint32_t fromIndex) {
   if (to.empty()) return Conflict::None;
   Folder* folder = PassFolder(id, dir);
   if (!folder->readable) return Conflict::None;  // nothing known to predict from
   if (to.size() > folder->nameMax) return Conflict::TooLong;
 
+  if (folder->listing != nullptr) return DecideInListing(*folder, to, from, fromIndex);
   if (!folder->folds) {
-    return Decide(*folder, to, NameTable::HashOf(to), from, NameTable::HashOf(from));
+    return Decide(*folder, to, HashKey(to), from, HashKey(from));
   }
   const std::string keyTo = FileSys::FoldKey(to);
   const std::string keyFrom = FileSys::FoldKey(from);
-  return Decide(*folder, keyTo, NameTable::HashOf(keyTo), keyFrom, NameTable::HashOf(keyFrom));
+  return Decide(*folder, keyTo, HashKey(keyTo), keyFrom, HashKey(keyFrom));
 }
 
 Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
@@ -386,6 +490,50 @@ Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t
   taken.Touch(pass_);
   ++taken.count;
   taken.taken = true;
+  return Conflict::None;
+}
+
+Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::string_view from,
+                                    std::uint32_t fromIndex) {
+  // The same decision as Decide's.
+  const Listing& listing = *folder.listing;
+  std::uint32_t number = listing.Find(to);
+  std::uint64_t hashTo = 0;
+  KeyIndex::Place place{0, KeyIndex::kNone};
+  if (number == Listing::kAbsent && folder.added.Size() != 0) {
+    hashTo = HashKey(to);
+    place = folder.added.Locate(to, hashTo);
+    if (place.number != KeyIndex::kNone) number = folder.storedCount + place.number;
+  }
+  int holders = 0;
+  bool taken = false;
+  if (number != Listing::kAbsent) {
+    const std::uint8_t state = folder.state[number];
+    taken = (state & Folder::kTaken) != 0;
+    holders =
+        (number < folder.storedCount && (state & Folder::kFreed) == 0 ? 1 : 0) + (taken ? 1 : 0);
+  }
+  if (to == from) --holders;  // the item itself
+  if (holders > 0) return taken ? Conflict::Duplicate : Conflict::Exists;
+
+  // A number that does not name `from` (the caller's listing is not the one
+  // adopted) is looked up instead.
+  if (fromIndex >= folder.storedCount || listing.NameAt(fromIndex) != from) {
+    fromIndex = listing.Find(from);
+  }
+  if (fromIndex < folder.storedCount) folder.state[fromIndex] |= Folder::kFreed;
+  if (number != Listing::kAbsent) {
+    folder.state[number] |= Folder::kTaken;
+  } else {
+    if (folder.added.Size() == 0) {
+      // Room for as many new names as there are items, the most a pass gives out.
+      folder.added.Reserve(folder.storedCount, 0);
+      hashTo = HashKey(to);
+      place = folder.added.Locate(to, hashTo);
+    }
+    folder.added.AddAt(place, to, hashTo);
+    folder.state.push_back(Folder::kTaken);
+  }
   return Conflict::None;
 }
 
@@ -488,8 +636,8 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
       folded.push_back(FileSys::FoldKey(p.keyFrom));
     } else {
       // While the bytes are in the cache.
-      p.hashTo = NameTable::HashOf(p.keyTo);
-      p.hashFrom = NameTable::HashOf(p.keyFrom);
+      p.hashTo = HashKey(p.keyTo);
+      p.hashFrom = HashKey(p.keyFrom);
     }
   }
   // Views into `folded` are taken once it no longer grows.
@@ -499,8 +647,8 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
       if (!p.folder->folds) continue;
       p.keyTo = folded[k++];
       p.keyFrom = folded[k++];
-      p.hashTo = NameTable::HashOf(p.keyTo);
-      p.hashFrom = NameTable::HashOf(p.keyFrom);
+      p.hashTo = HashKey(p.keyTo);
+      p.hashFrom = HashKey(p.keyFrom);
     }
   }
 
@@ -531,7 +679,10 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   // A name that is not busy is held by nothing, and no other entry of the
   // pass gives it up or wants it: nothing to decide and nothing to record.
   for (const Pending& p : pending) {
-    if (busy.Has(p.hashTo ^ salt(p.folder))) {
+    if (p.folder->listing != nullptr) {
+      p.entry->conflict = DecideInListing(*p.folder, p.keyTo, p.keyFrom, kUnknownIndex);
+      if (p.entry->conflict != Conflict::None) ++marked;
+    } else if (busy.Has(p.hashTo ^ salt(p.folder))) {
       p.entry->conflict = Decide(*p.folder, p.keyTo, p.hashTo, p.keyFrom, p.hashFrom);
       if (p.entry->conflict != Conflict::None) ++marked;
     } else if (busy.Has(p.hashFrom ^ salt(p.folder))) {

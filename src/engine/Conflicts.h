@@ -29,6 +29,20 @@ namespace Conflicts {
 // "exists", "duplicate", "too_long"; "" for None.
 const char* Name(Conflict conflict);
 
+// A folder's names as whoever read it keeps them, numbered, with a way to
+// find a name's number, so that a prediction can use them where they are.
+class Listing {
+ public:
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
+  virtual std::uint32_t NameCount() const = 0;
+  virtual std::string_view NameAt(std::uint32_t index) const = 0;
+  // The number of `name`, or kAbsent. Names are distinct.
+  virtual std::uint32_t Find(std::string_view name) const = 0;
+
+ protected:
+  ~Listing() = default;
+};
+
 class Predictor {
  public:
   explicit Predictor(FileSys::FileSystem& fs);
@@ -43,11 +57,12 @@ class Predictor {
 
   // Takes a folder's names from whoever has just read them, instead of
   // reading the folder again: all of them, or all but those that begin with
-  // "." (no proposal does). `nameAt(i)` gives name i of `count`. Nothing
-  // changes for a folder already known.
-  void Adopt(const FileSys::FolderId& id, std::string_view dir, std::size_t count,
-             const std::function<std::string_view(std::size_t)>& nameAt, bool ignoresCase,
-             std::size_t nameMax);
+  // "." (no proposal does). Where the folder is identified and its volume
+  // compares names as bytes, `listing` is used in place, and must stay valid
+  // until Forget(id); otherwise its names are copied. Nothing changes for a
+  // folder already known.
+  void Adopt(const FileSys::FolderId& id, std::string_view dir, const Listing& listing,
+             bool ignoresCase, std::size_t nameMax);
 
   // Drops what was read of the folders (after a reload or a rename run).
   void Forget();
@@ -61,8 +76,11 @@ class Predictor {
   Conflict Next(const TargetEntry& entry);
   // The same for the item `from` of the folder `dir` (as the entry's path
   // would give it: "." for none, "" for the root) proposed as `to`.
+  // `fromIndex`, where known, is the number of `from` in the listing given
+  // to Adopt, which spares looking it up.
+  static constexpr std::uint32_t kUnknownIndex = 0xFFFFFFFF;
   Conflict Next(const FileSys::FolderId& id, std::string_view dir, std::string_view from,
-                std::string_view to);
+                std::string_view to, std::uint32_t fromIndex = kUnknownIndex);
 
   // BeginPass, then Next for every entry, stored in each entry's `conflict`.
   // Returns the number of entries with a conflict.
@@ -82,6 +100,8 @@ class Predictor {
   Folder* PassFolder(const FileSys::FolderId& id, std::string_view dir);
   Conflict Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
                   std::string_view keyFrom, std::uint64_t hashFrom);
+  static Conflict DecideInListing(Folder& folder, std::string_view to, std::string_view from,
+                                  std::uint32_t fromIndex);
 
   // Mark's per-entry records, kept so that each pass reuses their memory.
   struct Pending;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 
 #include "MemoryVolume.h"
@@ -168,10 +170,25 @@ TEST(Conflicts, ProbeOfTheMemoryVolumeFindsItIgnoresCase) {
 }
 
 // Mark decides a whole list at once and takes shortcuts for names that
-// nothing else touches; Next decides one entry at a time. Over lists with many
-// collisions (few distinct names), in two folders, over several passes with
-// changing proposals, both must agree on every entry.
+// nothing else touches; Next decides one entry at a time, against folders it
+// read or was handed (kept more compactly where names compare as bytes). Over
+// lists with many collisions (few distinct names), in two folders, over
+// several passes with changing proposals, all must agree on every entry.
 using AddItem = std::function<void(const std::string& dir, const std::string& name)>;
+
+struct VectorListing final : Conflicts::Listing {
+  explicit VectorListing(std::vector<std::string> all) : names(std::move(all)) {
+    for (std::uint32_t i = 0; i < names.size(); ++i) numbers.emplace(names[i], i);
+  }
+  std::uint32_t NameCount() const override { return static_cast<std::uint32_t>(names.size()); }
+  std::string_view NameAt(std::uint32_t i) const override { return names[i]; }
+  std::uint32_t Find(std::string_view name) const override {
+    const auto it = numbers.find(std::string(name));
+    return it == numbers.end() ? kAbsent : it->second;
+  }
+  std::vector<std::string> names;
+  std::map<std::string, std::uint32_t> numbers;
+};
 
 void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::string>& dirs,
                               const AddItem& add, unsigned seed) {
@@ -196,6 +213,8 @@ void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::st
   for (TargetEntry& e : entries) e.folder = fs.Identify(FileSys::ParentOf(e.path));
   std::shuffle(entries.begin(), entries.end(), random);
   Conflicts::Predictor batch(fs);
+  std::vector<std::unique_ptr<VectorListing>> listings;  // outlive `adopted`
+  Conflicts::Predictor adopted(fs);
   // Half the time the folders are read ahead on another thread, as at intake.
   if (seed % 2 == 1) batch.ReadAhead(entries);
   for (int pass = 0; pass < 4; ++pass) {
@@ -208,6 +227,30 @@ void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::st
     for (const TargetEntry& e : entries) {
       EXPECT_EQ(e.conflict, single.Next(e))
           << e.path << " -> " << e.proposedName << " pass " << pass;
+    }
+    // As the CLI does: each folder's listing handed over by whoever read it,
+    // kept across passes.
+    if (pass == 0) {
+      for (const std::string& dir : dirs) {
+        FileSys::Error error;
+        auto folder = fs.OpenFolder(dir, fs.Identify(dir), error);
+        ASSERT_TRUE(folder) << dir;
+        listings.push_back(std::make_unique<VectorListing>(*folder->Names()));
+        adopted.Adopt(fs.Identify(dir), dir, *listings.back(),
+                      folder->IgnoresCase(listings.back()->names), folder->NameMax());
+      }
+    }
+    adopted.BeginPass();
+    for (const TargetEntry& e : entries) {
+      // The item's number in its listing, as the CLI passes it: right, unknown,
+      // or one that names another item (which must not be trusted).
+      const std::string dir = FileSys::ParentOf(e.path);
+      const auto& listing = *listings[dir == dirs[0] ? 0 : 1];
+      std::uint32_t index = listing.Find(e.currentName);
+      if (pick(3) == 0) index = Conflicts::Predictor::kUnknownIndex;
+      if (pick(3) == 0) index = static_cast<std::uint32_t>((index + 1) % listing.NameCount());
+      EXPECT_EQ(e.conflict, adopted.Next(e.folder, dir, e.currentName, e.proposedName, index))
+          << "adopted: " << e.path << " -> " << e.proposedName << " pass " << pass;
     }
   }
 }
