@@ -68,12 +68,18 @@ std::string ReadProblem(int error) {
 
 }  // namespace
 
-// Up to kBatch names of one folder, back to back, and their simulation.
+// Up to kBatch names of one folder, back to back, and their simulation. Or,
+// for the names of a large folder not simulated by the time it is sorted, a
+// share of them in the order of work (`members`), simulated into their
+// batches' results, so that the first entries are ready first.
 struct Walk::Batch {
   bool composes = false;  // composition alone is a change in the folder's volume
   std::string names;
   std::vector<std::uint32_t> ends;  // end of each name in `names`
   std::vector<CliSimulate::Simulated> results;
+  bool shared = false;                 // its names are simulated by shares
+  Node* node = nullptr;                // a share's folder
+  std::vector<std::uint32_t> members;  // a share's names, by number in the folder
   // 0 waiting, 1 being simulated, 2 simulated (results may be read).
   std::atomic<std::uint8_t> state{0};
   // Under mutex_: the queue of batches no thread has taken yet.
@@ -97,8 +103,10 @@ struct Walk::Node final : FolderNames {
   FileSys::FolderId id;                         // the folder (its parent's, for an argument)
   bool composes = false;                        // see Batch::composes
   std::vector<Batch*> batches;
-  std::vector<std::uint32_t> order;  // indexes in the order of work
-  std::vector<std::uint8_t> isDir;   // by index
+  std::vector<Batch*> shares;          // see Batch
+  std::vector<std::uint32_t> shareOf;  // by name, where its batch is shared
+  std::vector<std::uint32_t> order;    // indexes in the order of work
+  std::vector<std::uint8_t> isDir;     // by index
   std::uint32_t count = 0;
   // The path up to this folder, "" or ending in "/": set at the top by the
   // walk, below it made by the calling thread when first needed.
@@ -146,6 +154,14 @@ struct Walk::Node final : FolderNames {
   }
   const CliSimulate::Simulated& Result(std::uint32_t i) const {
     return batches[i >> kBatchShift]->results[i & (kBatch - 1)];
+  }
+  CliSimulate::Simulated& Result(std::uint32_t i) {
+    return batches[i >> kBatchShift]->results[i & (kBatch - 1)];
+  }
+  // What simulates name i.
+  Batch& WorkOf(std::uint32_t i) const {
+    Batch* batch = batches[i >> kBatchShift];
+    return batch->shared ? *shares[shareOf[i]] : *batch;
   }
 };
 
@@ -226,6 +242,9 @@ void Walk::Recycle(std::vector<Batch*>& spare, Batch* batch) {
   }
   batch->names.clear();
   batch->ends.clear();
+  batch->shared = false;
+  batch->node = nullptr;
+  batch->members.clear();
   batch->state.store(0, std::memory_order_relaxed);
   spare.push_back(batch);
 }
@@ -247,12 +266,19 @@ void Walk::Seal(Batch* batch) {
 }
 
 void Walk::Simulate(Batch& batch) {
-  const auto count = static_cast<std::uint32_t>(batch.ends.size());
-  batch.results.resize(count);
   RenameSimulation::Options options = options_;
   options.compositionIsChange = batch.composes;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CliSimulate::SimulateOne(batch.Name(i), checks_, options, batch.results[i]);
+  if (batch.node != nullptr) {
+    Node& node = *batch.node;
+    for (const std::uint32_t i : batch.members) {
+      CliSimulate::SimulateOne(node.Name(i), checks_, options, node.Result(i));
+    }
+  } else {
+    const auto count = static_cast<std::uint32_t>(batch.ends.size());
+    batch.results.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      CliSimulate::SimulateOne(batch.Name(i), checks_, options, batch.results[i]);
+    }
   }
   batch.state.store(2, std::memory_order_release);
   batch.state.notify_all();
@@ -407,6 +433,7 @@ bool Walk::Read(Node& node) {
         if (batch != nullptr) Seal(batch);
         batch = NewBatch();
         batch->composes = node.composes;
+        batch->names.reserve(kBatch * 32);  // grown once, not copied at each doubling
         node.batches.push_back(batch);
       }
       batch->names.append(name, std::strlen(name));
@@ -430,12 +457,50 @@ bool Walk::Read(Node& node) {
   });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
+  Share(node);
   if (ok) {
     ProbeVolume(node);
     node.MakeIndex();
   }
   node.complete = ok;
   return ok;
+}
+
+// The entries of a large folder are handed on in byte order, which scatters
+// them over all the batches filled in the order of reading: the first block
+// would wait for nearly every batch. The batches no thread has taken yet are
+// therefore simulated in shares that follow the order of work instead, so
+// that the calling thread can report the first entries while later shares
+// are still simulated.
+void Walk::Share(Node& node) {
+  if (node.batches.size() * kBatch < kBlock) return;  // one block: needs every batch anyway
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch* batch : node.batches) {
+      if (!batch->queued) continue;
+      Unqueue(batch);
+      batch->shared = true;
+    }
+  }
+  Batch* share = nullptr;
+  for (std::uint32_t k = 0; k < node.count; ++k) {
+    const std::uint32_t i = node.order[k];
+    Batch* batch = node.batches[i >> kBatchShift];
+    if (!batch->shared) continue;
+    // Nothing else touches a shared batch now: its results are sized here.
+    if (batch->results.size() != batch->ends.size()) batch->results.resize(batch->ends.size());
+    if (share == nullptr || share->members.size() == kBatch) {
+      if (share != nullptr) Seal(share);
+      share = NewBatch();
+      share->composes = node.composes;
+      share->node = &node;
+      node.shares.push_back(share);
+    }
+    if (node.shareOf.empty()) node.shareOf.resize(node.count);
+    node.shareOf[i] = static_cast<std::uint32_t>(node.shares.size() - 1);
+    share->members.push_back(i);
+  }
+  if (share != nullptr) Seal(share);
 }
 
 // Whether the folder's volume ignores case, told as FileSys::Folder does: a
@@ -601,8 +666,9 @@ void Walk::WalkAll(bool recursive) {
     if (waitingForEvents_) eventsReady_.notify_one();
   }
   // The names still waiting are simulated on two threads, not left to the
-  // sink's thread alone.
-  while (threads_ > 1 && !stop_ && SimulateQueued(true)) {
+  // sink's thread alone: oldest first, the ones the sink needs next, so that
+  // it spends its time reporting and simulates only what it catches up with.
+  while (threads_ > 1 && !stop_ && SimulateQueued(false)) {
   }
 }
 
@@ -631,17 +697,20 @@ void Walk::Release(Node* node) {
   liveNodes_ -= 1;
   // After a stop a folder goes before all of its names were needed: none of
   // its batches may be taken any more, and one being simulated is waited for.
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Batch* batch : node->batches) {
-      if (batch->queued) Unqueue(batch);
+  for (std::vector<Batch*>* list : {&node->shares, &node->batches}) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Batch* batch : *list) {
+        if (batch->queued) Unqueue(batch);
+      }
+    }
+    for (Batch* batch : *list) {
+      while (batch->state.load(std::memory_order_acquire) == 1) batch->state.wait(1);
     }
   }
-  for (Batch* batch : node->batches) {
-    while (batch->state.load(std::memory_order_acquire) == 1) batch->state.wait(1);
-  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch* batch : node->shares) Recycle(spare_, batch);
     for (Batch* batch : node->batches) Recycle(spare_, batch);
     if (waitingForRoom_) roomReady_.notify_one();
   }
@@ -793,7 +862,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
       blockNode = node;
     }
     const std::uint32_t at = node->order[event.pos];
-    Ensure(*node->batches[at >> kBatchShift]);
+    Ensure(node->WorkOf(at));
     const std::string& prefix = Prefix(*node);
     block.push_back(Entry{prefix, node->Name(at), &node->Result(at), node->prefixValid,
                           node->isDir[at] != 0, at});

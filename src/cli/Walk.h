@@ -124,6 +124,7 @@ class Walk {
   bool Read(Node& node);
   void Identify(Node& node) const;
   static void ProbeVolume(Node& node);
+  void Share(Node& node);
   Node* OpenChild(Node& parent, std::uint32_t index);
   void Emit(Node* node, std::uint32_t pos);
   void AddProblem(Problem problem);

@@ -526,8 +526,9 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
     folder.state[number] |= Folder::kTaken;
   } else {
     if (folder.added.Size() == 0) {
-      // Room for as many new names as there are items, the most a pass gives out.
-      folder.added.Reserve(folder.storedCount, 0);
+      // Room for as many new names as there are items, the most a pass gives
+      // out, so that the index is never rebuilt and the keys never moved.
+      folder.added.Reserve(folder.storedCount, folder.storedCount * std::size_t{32});
       hashTo = HashKey(to);
       place = folder.added.Locate(to, hashTo);
     }

@@ -537,14 +537,16 @@ TEST_F(CliTree, DotArgumentsAndSymlinkedFolders) {
 
 TEST_F(CliTree, ReadingWhileSimulatingOnThreadsKeepsTheOrderAndResults) {
   // Enough names in several folders that the simulation threads start while
-  // the folders are still being read.
+  // the folders are still being read; the middle folder is large enough that
+  // the names left when it is sorted are simulated in the order of output.
   const std::vector<std::string> parts = {"Report",       " ",      "\uFF32\uFF45",
                                           "\u2460",       "\u3000", "\U0001F44D\U0001F3FB",
                                           "\uFF76\uFF9E", "--",     ".JPG"};
+  const int sizes[] = {1000, 6000, 1000};
   for (int folder = 0; folder < 3; ++folder) {
     const std::string dir = "F " + std::to_string(folder);
     Folder(dir);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < sizes[folder]; ++i) {
       std::string name = std::to_string(i) + "_";
       for (int k = 0; k < 3; ++k) name += parts[(i * 5 + k * 3 + folder) % parts.size()];
       File(dir + "/" + name);
@@ -554,13 +556,23 @@ TEST_F(CliTree, ReadingWhileSimulatingOnThreadsKeepsTheOrderAndResults) {
   const Outcome three = RunCli({"-r", "--json", "-j", "3", root_});
   ASSERT_EQ(one.exitCode, 0) << one.err;
   const auto lines = Lines(one.out);
-  ASSERT_EQ(lines.size(), 3000u + 3u + 1u + 1u);  // files, folders, the root, the summary
+  ASSERT_EQ(lines.size(), 8000u + 3u + 1u + 1u);  // files, folders, the root, the summary
   EXPECT_TRUE(one.out == three.out);
   // Byte order within a folder, each folder right after its contents.
   const auto o = JsonLines(one.out);
   EXPECT_EQ(o[0]["name"], "0_Report\u2460\uFF76\uFF9E");
   EXPECT_EQ(o[1000]["name"], "F 0");
   EXPECT_EQ(o[1001]["path"], Path("F 1/0_ \u3000--"));
+  // Each entry carries its own name's result: the same names given on
+  // standard input, simulated one by one, give the same proposals and hits.
+  std::string input;
+  for (std::size_t i = 0; i + 1 < o.size(); ++i) input += o[i]["name"].get<std::string>() + "\n";
+  const auto alone = JsonLines(RunCli({"--names", "--json", "-j", "1"}, input).out);
+  ASSERT_EQ(alone.size(), o.size());
+  for (std::size_t i = 0; i + 1 < o.size(); ++i) {
+    ASSERT_EQ(alone[i]["proposal"], o[i]["proposal"]) << o[i]["path"];
+    ASSERT_EQ(alone[i]["hits"], o[i]["hits"]) << o[i]["path"];
+  }
 }
 
 TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
