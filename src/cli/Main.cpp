@@ -238,7 +238,7 @@ class PathReport final : public CliWalk::Sink {
  private:
   // A block is at most a few thousand lines; the buffers are written out
   // between blocks once they pass these sizes.
-  static constexpr std::size_t kOutCapacity = 1 << 20, kErrCapacity = 64 * 1024;
+  static constexpr std::size_t kOutCapacity = 256 * 1024, kErrCapacity = 64 * 1024;
 
   void FlushIfFull(CliText::Writer& w, std::size_t capacity) {
     if (w.buffer().size() < capacity) return;

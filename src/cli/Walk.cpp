@@ -23,7 +23,7 @@ constexpr std::size_t kBlock = 4096;  // entries handed to the sink at once (one
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kPublish = 1024;  // events the walk collects before handing them on
 // How far the walk may run ahead of the sink, beyond the folders it stands in.
-constexpr std::size_t kAheadNames = 32768;
+constexpr std::size_t kAheadNames = 8192;
 constexpr std::size_t kAheadNodes = 256;
 constexpr std::size_t kSpareBatches = 64;
 
