@@ -343,8 +343,15 @@ void Walk::Help() {
 // ---- the walking thread
 
 void Walk::Emit(Node* node, std::uint32_t pos) {
-  local_.push_back(Event{node, pos});
-  if (local_.size() >= kPublish) Publish();
+  // Consecutive positions of a folder travel as one event.
+  Event* last = local_.empty() ? nullptr : &local_.back();
+  if (last != nullptr && last->node == node && pos < kProblem && last->pos < kProblem &&
+      last->pos + last->count == pos) {
+    ++last->count;
+  } else {
+    local_.push_back(Event{node, pos});
+  }
+  if (++localEntries_ >= kPublish) Publish();
 }
 
 void Walk::Publish() {
@@ -352,6 +359,7 @@ void Walk::Publish() {
   std::lock_guard<std::mutex> lock(mutex_);
   shared_.insert(shared_.end(), local_.begin(), local_.end());
   local_.clear();
+  localEntries_ = 0;
   if (waitingForEvents_) eventsReady_.notify_one();
 }
 
@@ -835,7 +843,15 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
       next = 0;
       if (!Take(events)) break;
     }
-    const Event event = events[next++];
+    // One position at a time: a run of them is taken from its front.
+    Event& current = events[next];
+    const Event event{current.node, current.pos};
+    if (current.count > 1) {
+      ++current.pos;
+      --current.count;
+    } else {
+      ++next;
+    }
     if (event.pos == kProblem) {
       flush();
       Problem problem;

@@ -113,7 +113,8 @@ class Walk {
   struct Argument;
   struct Event {
     Node* node;
-    std::uint32_t pos;  // in the node's order, or one of the marks below
+    std::uint32_t pos;        // in the node's order, or one of the marks below
+    std::uint32_t count = 1;  // positions pos, pos + 1, ... (one for a mark)
   };
   static constexpr std::uint32_t kDone = 0xFFFFFFFF;     // the node has no more entries
   static constexpr std::uint32_t kProblem = 0xFFFFFFFE;  // the next of problems_
@@ -173,7 +174,8 @@ class Walk {
   std::atomic<std::size_t> liveNodes_{0};
 
   // The walking thread's own.
-  std::vector<Event> local_;  // events not yet published
+  std::vector<Event> local_;      // events not yet published
+  std::size_t localEntries_ = 0;  // the positions they hold
   struct Key;
   std::vector<Key> keys_;  // for sorting a folder
 
