@@ -309,6 +309,29 @@ std::string FoldKey(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The characters MayFoldAlike compares; a byte of a multi-byte UTF-8
+// sequence is never one of them.
+bool KeptByFolding(char c) {
+  return (c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '_' || c == '(' ||
+         c == ')' || c == '[' || c == ']';
+}
+
+}  // namespace
+
+bool MayFoldAlike(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (true) {
+    while (i < a.size() && !KeptByFolding(a[i])) ++i;
+    while (j < b.size() && !KeptByFolding(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
 Listing::Listing(std::vector<std::string> names) {
   exact_.reserve(names.size());
   for (std::string& name : names) ++exact_[std::move(name)];

@@ -99,6 +99,12 @@ std::unique_ptr<Folder> AdoptFolder(int fd);
 // only ASCII letters fold.
 std::string FoldKey(std::string_view name);
 
+// False when the FoldKeys of `a` and `b` certainly differ, told without
+// folding: digits, spaces and the punctuation ". - _ ( ) [ ]" are never
+// made, dropped or changed by folding, so names whose sequences of them
+// differ cannot match.
+bool MayFoldAlike(std::string_view a, std::string_view b);
+
 // `name` with its ASCII letters in the other case, the spelling that probes
 // whether a volume ignores case; false (and `out` unspecified) when the name
 // has no ASCII letter to swap.

@@ -257,6 +257,7 @@ std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
 std::vector<Step> Plan(std::span<const TargetEntry> entries,
                        const std::function<std::string()>& uuid) {
   std::vector<Step> steps;
+  steps.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TargetEntry& entry = entries[i];
     if (entry.proposedName.empty() || entry.path.empty()) continue;
@@ -267,7 +268,8 @@ std::vector<Step> Plan(std::span<const TargetEntry> entries,
     step.dir = FileSys::ParentOf(entry.path);
     step.folder = entry.folder;
     step.to = entry.proposedName;
-    if (FileSys::FoldKey(step.from) == FileSys::FoldKey(step.to)) {
+    if (FileSys::MayFoldAlike(step.from, step.to) &&
+        FileSys::FoldKey(step.from) == FileSys::FoldKey(step.to)) {
       step.temp = (uuid ? uuid() : UnicodeNormalization::GetUUID()) + step.to;
     }
     steps.push_back(std::move(step));

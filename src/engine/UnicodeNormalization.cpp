@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -312,7 +313,17 @@ std::string Form(std::string_view formName, std::string_view text) {
 
 std::string GetUUID() {
   uuid_t uuid;
+#if defined(__APPLE__) || \
+    (defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 36)))
+  // A random (version 4) UUID from the C library's generator, which does not
+  // make the handful of system calls libuuid makes for each one: a rename
+  // run plans one per case-only change.
+  arc4random_buf(uuid, sizeof uuid);
+  uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x40);
+  uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);
+#else
   uuid_generate_random(uuid);
+#endif
   char text[37];
   uuid_unparse_upper(uuid, text);
   return std::string(text, 36);

@@ -176,6 +176,50 @@ TEST(FoldKey, MatchesAsVolumesThatIgnoreCaseAndNormalization) {
   }
 }
 
+// MayFoldAlike relies on folding never making, dropping or changing the
+// characters it compares. Folding works character by character (and those
+// characters are never reordered), so checking every code point proves it
+// for whole names.
+TEST(FoldKey, KeepsTheCharactersMayFoldAlikeComparesForEveryCodePoint) {
+  auto kept = [](std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+      if (!FileSys::MayFoldAlike(std::string(1, c), "")) out += c;
+    }
+    return out;
+  };
+  int checked = 0;
+  for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string s;
+    if (cp < 0x80) {
+      s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      s += static_cast<char>(0xC0 | (cp >> 6));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      s += static_cast<char>(0xE0 | (cp >> 12));
+      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (cp >> 18));
+      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    // "x" around it, so that the folded forms of names are what is checked.
+    const std::string name = "x" + s + "x";
+    ASSERT_EQ(kept(FileSys::FoldKey(name)), kept(name)) << "U+" << std::hex << unsigned(cp);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 0x10FFFF - 2048);
+  // And the comparison itself.
+  EXPECT_TRUE(FileSys::MayFoldAlike("Photo 1.JPG", "photo 1.jpg"));
+  EXPECT_FALSE(FileSys::MayFoldAlike("Photo 1.JPG", "Photo 2.JPG"));
+  EXPECT_FALSE(FileSys::MayFoldAlike("a b", "a_b"));
+  EXPECT_FALSE(FileSys::MayFoldAlike("a.txt", "a.txt.txt"));
+}
+
 TEST(Listing, ExactAndFoldedLookupsFollowRenames) {
   FileSys::Listing listing({"Photo.JPG", "notes.txt"});
   EXPECT_TRUE(listing.Has("Photo.JPG"));

@@ -251,6 +251,7 @@ TEST(UnicodeNormalization, GetUUIDIsARandomUpperCaseUUID) {
     }
   }
   EXPECT_EQ(a[14], '4') << a;  // version 4: random
+  EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos) << a;  // the RFC 4122 variant
 }
 
 // The quick scan that lets composition skip a name must never skip one that
