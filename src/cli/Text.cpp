@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 
 #include "engine/Utf8.h"
 
@@ -25,6 +27,16 @@ bool NeedsEscape(char32_t cp) {
          cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// Bytes shown as they are: bit 1 in any text, bit 2 in text known to be UTF-8,
+// where every character that needs an escape begins with C2 (C1 controls),
+// D8 (U+061C) or E2 (U+2xxx), so that other lead bytes need no decoding.
+constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
+  std::array<std::uint8_t, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c == '\\' ? 0 : 3;
+  for (int c = 0x80; c < 0x100; ++c) plain[c] = c == 0xC2 || c == 0xD8 || c == 0xE2 ? 0 : 2;
+  return plain;
+}();
+
 }  // namespace
 
 void AppendDisplay(std::string& out, std::string_view name, bool valid) {
@@ -32,15 +44,10 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
   std::size_t clean = 0;
   std::size_t pos = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  const std::uint8_t plain = valid ? 2 : 1;
   while (pos < name.size()) {
     const unsigned char c = bytes[pos];
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      ++pos;
-      continue;
-    }
-    // In text known to be UTF-8 every character that needs an escape begins
-    // with C2 (C1 controls), D8 (U+061C) or E2 (U+2xxx): no decoding otherwise.
-    if (valid && c >= 0x80 && c != 0xC2 && c != 0xD8 && c != 0xE2) {
+    if ((kPlainBytes[c] & plain) != 0) {
       ++pos;
       continue;
     }

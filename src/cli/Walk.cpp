@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
+#include "engine/NameHash.h"
 #include "engine/Utf8.h"
 #include "engine/VolumeNames.h"
 
@@ -128,13 +128,13 @@ struct Walk::Node final : FolderNames {
   // Made by the walking thread, so that finding names costs the calling
   // thread a lookup each.
   std::vector<std::uint64_t> index;
-  static std::uint64_t Tag(std::size_t hash) { return (hash >> 32) | 0x80000000u; }
+  static std::uint64_t Tag(std::uint64_t hash) { return hash >> 32; }  // never 0
   void MakeIndex() {
     std::size_t capacity = 16;
     while (capacity < 2 * static_cast<std::size_t>(count)) capacity *= 2;
     index.assign(capacity, 0);
     for (std::uint32_t n = 0; n < count; ++n) {
-      const std::size_t hash = std::hash<std::string_view>{}(Name(n));
+      const std::uint64_t hash = NameHash::Of(Name(n));
       std::size_t i = hash & (capacity - 1);
       while (index[i] != 0) i = (i + 1) & (capacity - 1);
       index[i] = (Tag(hash) << 32) | n;
@@ -142,7 +142,7 @@ struct Walk::Node final : FolderNames {
   }
   std::uint32_t Find(std::string_view name) const override {
     if (index.empty()) return kAbsent;
-    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint64_t hash = NameHash::Of(name);
     const std::uint64_t tag = Tag(hash);
     const std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {

@@ -12,33 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/NameHash.h"
+
 namespace Conflicts {
 namespace {
-
-// Eight bytes at a time with a multiply and a shift: names are short, and
-// this is hashed twice per proposal on every pass. Never 0, which marks an
-// empty slot.
-std::uint64_t HashKey(std::string_view key) {
-  constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ull;
-  std::uint64_t h = key.size() * kMul;
-  const char* p = key.data();
-  std::size_t n = key.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * kMul;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    h = (h ^ word) * kMul;
-  }
-  h ^= h >> 32;
-  h *= kMul;
-  h ^= h >> 29;
-  return h | (std::uint64_t{1} << 63);
-}
 
 // One folder's names, stored or proposed, each with what the current pass did
 // to it, in one open-addressing table whose keys live in one buffer: a pass
@@ -204,7 +181,7 @@ class KeyIndex {
     Slots slots(static_cast<std::uint64_t*>(std::calloc(capacity, sizeof(std::uint64_t))));
     if (!slots) throw std::bad_alloc();
     for (std::uint32_t number = 0; number < ends_.size(); ++number) {
-      const std::uint64_t hash = HashKey(KeyOf(number));
+      const std::uint64_t hash = NameHash::Of(KeyOf(number));
       std::size_t i = hash & (capacity - 1);
       while (slots[i] != 0) i = (i + 1) & (capacity - 1);
       slots[i] = ((hash >> 32) << 32) | number;
@@ -309,7 +286,7 @@ void Predictor::Fill(Folder& folder, std::size_t count,
       folded = FileSys::FoldKey(key);
       key = folded;
     }
-    const std::uint64_t hash = HashKey(key);
+    const std::uint64_t hash = NameHash::Of(key);
     NameTable::Slot& slot = folder.names.At(key, hash);
     if (slot.stored++ == 0) folder.storedHashes.push_back(hash);
   }
@@ -465,11 +442,11 @@ Conflict Predictor::Next(const FileSys::FolderId& id, std::string_view dir, std:
 
   if (folder->listing != nullptr) return DecideInListing(*folder, to, from, fromIndex);
   if (!folder->folds) {
-    return Decide(*folder, to, HashKey(to), from, HashKey(from));
+    return Decide(*folder, to, NameHash::Of(to), from, NameHash::Of(from));
   }
   const std::string keyTo = FileSys::FoldKey(to);
   const std::string keyFrom = FileSys::FoldKey(from);
-  return Decide(*folder, keyTo, HashKey(keyTo), keyFrom, HashKey(keyFrom));
+  return Decide(*folder, keyTo, NameHash::Of(keyTo), keyFrom, NameHash::Of(keyFrom));
 }
 
 Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
@@ -501,7 +478,7 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
   std::uint64_t hashTo = 0;
   KeyIndex::Place place{0, KeyIndex::kNone};
   if (number == Listing::kAbsent && folder.added.Size() != 0) {
-    hashTo = HashKey(to);
+    hashTo = NameHash::Of(to);
     place = folder.added.Locate(to, hashTo);
     if (place.number != KeyIndex::kNone) number = folder.storedCount + place.number;
   }
@@ -529,7 +506,7 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
       // Room for as many new names as there are items, the most a pass gives
       // out, so that the index is never rebuilt and the keys never moved.
       folder.added.Reserve(folder.storedCount, folder.storedCount * std::size_t{32});
-      hashTo = HashKey(to);
+      hashTo = NameHash::Of(to);
       place = folder.added.Locate(to, hashTo);
     }
     folder.added.AddAt(place, to, hashTo);
@@ -637,8 +614,8 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
       folded.push_back(FileSys::FoldKey(p.keyFrom));
     } else {
       // While the bytes are in the cache.
-      p.hashTo = HashKey(p.keyTo);
-      p.hashFrom = HashKey(p.keyFrom);
+      p.hashTo = NameHash::Of(p.keyTo);
+      p.hashFrom = NameHash::Of(p.keyFrom);
     }
   }
   // Views into `folded` are taken once it no longer grows.
@@ -648,8 +625,8 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
       if (!p.folder->folds) continue;
       p.keyTo = folded[k++];
       p.keyFrom = folded[k++];
-      p.hashTo = HashKey(p.keyTo);
-      p.hashFrom = HashKey(p.keyFrom);
+      p.hashTo = NameHash::Of(p.keyTo);
+      p.hashFrom = NameHash::Of(p.keyFrom);
     }
   }
 
