@@ -11,7 +11,9 @@
 #    run of the same copy, per renamed file; target: at most 15 us.
 # 3. Dry run over a nested tree, 1,000 folders x 400 files: at least 8x faster
 #    than detox -n -r, peak memory at most 30 MB.
-# 4. The same shape with 250 folders: 4x the names take 4x the time (+-15 %).
+# 4. The same shape with 250 folders: 4x the names take 4x the time (+-15 %);
+#    and with 4,000 folders (1.6 million names) against 1,000, where the
+#    start-up of the process no longer weighs (LARGE=0 skips this pair).
 # 5. A chain of 100 folders with Japanese names, deeper than PATH_MAX, renamed
 #    with --apply down to the bottom.
 set -euo pipefail
@@ -24,6 +26,7 @@ runs="${RUNS:-10}"
 convmv_runs="${CONVMV_RUNS:-3}"
 apply_reps="${APPLY_REPS:-5}"
 detox_nested_runs="${DETOX_NESTED_RUNS:-3}"
+large="${LARGE:-1}"
 
 # The two peers and the timer come from Debian's packages.
 missing=()
@@ -139,6 +142,18 @@ print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$cli" -r "$neste
 done | sort -n | tail -n1 >"$work/rss.txt"
 echo "peak memory, dry run over 401,000 names: $(cat "$work/rss.txt") KB"
 
+if [ "$large" = 1 ]; then
+  echo
+  echo "== nested 4,000 x 400 (generating ...)"
+  nested_large="$work/nested1600k"
+  python3 "$make_tree" nested "$nested_large" --seed 20240617 --folders 4000 --files 400 >/dev/null
+  echo "names: $(find "$nested_large" -mindepth 1 | wc -l)"
+  hyperfine -N -i --warmup 1 --runs "$runs" --export-json "$work/nested_large.json" \
+    -n quillane-cli-1600k "$cli -r $nested_large" \
+    -n quillane-cli-400k "$cli -r $nested"
+  rm -rf "$nested_large"
+fi
+
 echo
 echo "== a tree deeper than PATH_MAX: 100 levels of Japanese folder names, --apply"
 deep="$work/deep"
@@ -179,10 +194,14 @@ python3 - "$work" <<'EOF'
 import json, os, sys
 work = sys.argv[1]
 med, cpu = {}, {}
-for name in ("fast.json", "convmv.json", "nested.json", "nested_detox.json"):
+for name in ("fast.json", "convmv.json", "nested.json", "nested_detox.json", "nested_large.json"):
+    if not os.path.exists(os.path.join(work, name)):
+        continue
     for r in json.load(open(os.path.join(work, name)))["results"]:
-        med[r["command"]] = r["median"]
-        cpu[r["command"]] = r["user"] + r["system"]  # means over the runs
+        # The 400k tree is timed twice: next to the 100k and next to the 1.6M one.
+        key = r["command"] + (" (large pair)" if name == "nested_large.json" else "")
+        med[key] = r["median"]
+        cpu[key] = r["user"] + r["system"]  # means over the runs
 apply_us = float(open(os.path.join(work, "apply.txt")).read())
 q, d, c = med["quillane-cli"], med["detox"], med["convmv"]
 def row(label, value, target, ok):
@@ -207,6 +226,11 @@ row("nested: peak memory", "%.1f MB" % (rss / 1024), "<= 30 MB", rss <= 30 * 102
 row("nested: 4x the names, time ratio", "%.2fx" % (nq / ns), "4x+-15%", 3.4 <= nq / ns <= 4.6)
 print("nested processor time (user+sys, mean): quillane-cli 400k %.0f ms, 100k %.0f ms, detox %.0f ms"
       % (cpu["quillane-cli-400k"] * 1e3, cpu["quillane-cli-100k"] * 1e3, cpu["detox-400k"] * 1e3))
+if "quillane-cli-1600k (large pair)" in med:
+    lq, lb = med["quillane-cli-1600k (large pair)"], med["quillane-cli-400k (large pair)"]
+    print("nested 4,000 x 400: quillane-cli %.1f ms; 1,000 x 400 beside it: %.1f ms" % (lq * 1e3, lb * 1e3))
+    row("nested: 4x the names again (1.6M / 400k)", "%.2fx" % (lq / lb), "4x+-15%",
+        3.4 <= lq / lb <= 4.6)
 code, proposals, renamed, left, levels = map(int, open(os.path.join(work, "deep.txt")).read().split())
 row("deep tree: --apply renamed to the bottom", "%d/%d, %d levels" % (renamed, proposals, levels),
     "all, 100", code == 0 and renamed == proposals and left == 0 and levels == 100)
