@@ -94,16 +94,41 @@ hyperfine -N -i --warmup 1 --runs "$convmv_runs" --export-json "$work/convmv.jso
 echo
 echo "== --apply on fresh copies of the 10,000-name subset"
 python3 - "$cli" "$work" "$apply_reps" <<'EOF'
-import os, shutil, statistics, subprocess, sys, time
+import ctypes, json, os, shutil, statistics, subprocess, sys, time
 cli, work, reps = sys.argv[1], sys.argv[2], int(sys.argv[3])
 src = os.path.join(work, "corpus10k")
+libc = ctypes.CDLL(None, use_errno=True)
+RENAME_NOREPLACE = 1
+
+def bare_renames(tree):
+    # The same renames as bare renameat2 calls, in the same order, on a fresh
+    # copy: what the kernel alone takes on this machine at this moment.
+    lines = subprocess.run([cli, "-r", "--json", tree], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL).stdout.splitlines()
+    steps = []
+    for line in lines:
+        o = json.loads(line)
+        if o.get("proposal") and "path" in o:
+            steps.append((os.fsencode(os.path.dirname(o["path"])), os.fsencode(o["name"]),
+                          os.fsencode(o["proposal"])))
+    fds, done = {}, 0
+    start = time.perf_counter()
+    for folder, name, proposal in steps:
+        fd = fds.get(folder)
+        if fd is None:
+            fd = fds[folder] = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        done += libc.renameat2(fd, name, fd, proposal, RENAME_NOREPLACE) == 0
+    elapsed = time.perf_counter() - start
+    for fd in fds.values():
+        os.close(fd)
+    return elapsed / max(done, 1) * 1e6
 
 def timed(args):
     start = time.perf_counter()
     p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start, p
 
-per_file, dry_s, apply_s, renamed_n = [], [], [], []
+per_file, dry_s, apply_s, renamed_n, bare = [], [], [], [], []
 for i in range(reps):
     tree = os.path.join(work, "apply%d" % i)
     shutil.copytree(src, tree, symlinks=True)
@@ -113,11 +138,15 @@ for i in range(reps):
     renamed = p.stdout.count(b"\n")  # one line per renamed entry
     per_file.append((t - dry) / max(renamed, 1) * 1e6)
     dry_s.append(dry); apply_s.append(t); renamed_n.append(renamed)
-    print("copy %d: dry run %.1f ms, apply %.1f ms (exit %d), renamed %d, %.2f us/renamed file"
-          % (i + 1, dry * 1e3, t * 1e3, p.returncode, renamed, per_file[-1]))
+    shutil.rmtree(tree)
+    shutil.copytree(src, tree, symlinks=True)
+    bare.append(bare_renames(tree))
+    print("copy %d: dry run %.1f ms, apply %.1f ms (exit %d), renamed %d, %.2f us/renamed file;"
+          " the bare renameat2 calls: %.2f us/file"
+          % (i + 1, dry * 1e3, t * 1e3, p.returncode, renamed, per_file[-1], bare[-1]))
     shutil.rmtree(tree)
 with open(os.path.join(work, "apply.txt"), "w") as f:
-    f.write("%f\n" % statistics.median(per_file))
+    f.write("%f %f\n" % (statistics.median(per_file), statistics.median(bare)))
 EOF
 
 echo
@@ -202,7 +231,7 @@ for name in ("fast.json", "convmv.json", "nested.json", "nested_detox.json", "ne
         key = r["command"] + (" (large pair)" if name == "nested_large.json" else "")
         med[key] = r["median"]
         cpu[key] = r["user"] + r["system"]  # means over the runs
-apply_us = float(open(os.path.join(work, "apply.txt")).read())
+apply_us, bare_us = map(float, open(os.path.join(work, "apply.txt")).read().split())
 q, d, c = med["quillane-cli"], med["detox"], med["convmv"]
 def row(label, value, target, ok):
     print("%-44s %10s   target %-8s %s" % (label, value, target, "met" if ok else "NOT MET"))
@@ -211,6 +240,7 @@ print("median dry run: quillane-cli %.1f ms, detox -n %.1f ms, convmv --nfc %.1f
 row("speed-up over detox -n -r", "%.2fx" % (d / q), ">= 6x", d / q >= 6)
 row("speed-up over convmv --nfc -r", "%.1fx" % (c / q), ">= 30x", c / q >= 30)
 row("--apply beyond the dry run, per renamed file", "%.2f us" % apply_us, "<= 15 us", apply_us <= 15)
+print("  of which the kernel's renameat2 alone (the same renames from a script): %.2f us" % bare_us)
 # On a busy machine wall-clock ratios drift; processor time is steadier (but
 # does not credit quillane-cli's second thread).
 print("processor time (user+sys, mean): quillane-cli %.0f ms, detox %.0f ms, convmv %.0f ms; "

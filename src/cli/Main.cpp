@@ -2,6 +2,9 @@
 // command line, on the engine alone.
 #include <signal.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -266,6 +269,13 @@ int RunPaths(const CliOptions::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // A large folder's arrays come from the heap and go back to it, so that
+  // later ones reuse pages already touched instead of fresh ones: memory
+  // touched for the first time costs more than the work done in it.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CliOptions::Parsed parsed = CliOptions::Parse(args);
   if (!parsed.error.empty()) return UsageError(parsed.error);

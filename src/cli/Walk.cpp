@@ -26,6 +26,7 @@ constexpr std::size_t kPublish = 1024;  // events the walk collects before handi
 constexpr std::size_t kAheadNames = 8192;
 constexpr std::size_t kAheadNodes = 256;
 constexpr std::size_t kSpareBatches = 64;
+constexpr std::size_t kKeepKeys = 16384;  // sort keys kept for the next folder
 
 // Eight bytes from `from` on, big-endian, so that most comparisons of the
 // byte-order sort are integer comparisons (names hold no NUL, so zero padding
@@ -465,6 +466,9 @@ bool Walk::Read(Node& node) {
   });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
+  // A large folder's sort keys go back to the heap at once, for its index and
+  // shares to use: memory touched for the first time is dear.
+  if (keys_.size() > kKeepKeys) std::vector<Key>().swap(keys_);
   Share(node);
   if (ok) {
     ProbeVolume(node);
