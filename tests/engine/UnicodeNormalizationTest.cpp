@@ -250,8 +250,9 @@ TEST(UnicodeNormalization, GetUUIDIsARandomUpperCaseUUID) {
           << a;
     }
   }
-  EXPECT_EQ(a[14], '4') << a;  // version 4: random
-  EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos) << a;  // the RFC 4122 variant
+  // Version 4 (random), in the RFC 4122 variant.
+  EXPECT_EQ(a[14], '4') << a;
+  EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos) << a;
 }
 
 // The quick scan that lets composition skip a name must never skip one that
