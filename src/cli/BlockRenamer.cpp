@@ -95,8 +95,8 @@ void BlockRenamer::Rename(std::span<const CliWalk::Entry> entries,
     std::string path;
     path.reserve(e.prefix.size() + e.name.size());
     path.append(e.prefix).append(e.name);
-    targets_.push_back(
-        TargetEntry{std::move(path), std::string(e.name), e.result->proposal, true, folder.id});
+    targets_.push_back(TargetEntry{std::move(path), std::string(e.name),
+                                   std::string(e.result->proposal), true, folder.id});
     targetIndex_.push_back(i);
   }
   if (targets_.empty()) return;

@@ -128,6 +128,7 @@ int RunNames(const CliOptions::Options& o) {
   CliReport::Counts counts;
   std::string input;  // the unread rest of the last block, then the next one
   std::vector<std::string_view> names;
+  std::vector<CliSimulate::ProposalStore> proposals;  // of the block's results
   bool end = false;
   while (!end) {
     const std::size_t kept = input.size();
@@ -158,7 +159,7 @@ int RunNames(const CliOptions::Options& o) {
     }
     if (!names.empty()) {
       const auto results =
-          CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar);
+          CliSimulate::SimulateAll(names, o.checks, SimulationOptions(o), o.jobs, bar, proposals);
       bar.Clear();
       for (std::size_t i = 0; i < names.size(); ++i) {
         const Simulated& r = results[i];

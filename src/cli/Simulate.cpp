@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "cli/Progress.h"
@@ -9,10 +10,34 @@
 
 namespace CliSimulate {
 
+std::string_view ProposalStore::Add(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > kBlock) {
+    char* at = large_.emplace_back(std::make_unique<char[]>(text.size())).get();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+  if (blocks_.empty() || used_ + text.size() > kBlock) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kBlock));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+void ProposalStore::Clear() {
+  block_ = 0;
+  used_ = 0;
+  large_.clear();
+}
+
 void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,
-                 const RenameSimulation::Options& options, Simulated& out) {
-  RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks, options);
-  out.proposal = std::move(r.proposal);
+                 const RenameSimulation::Options& options, Simulated& out, ProposalStore& store) {
+  const RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks, options);
+  out.proposal = store.Add(r.proposal);
   out.hits = 0;
   for (std::size_t k = 0; k < r.hits.size(); ++k) {
     if (r.hits[k]) out.hits |= 1u << k;
@@ -32,19 +57,23 @@ unsigned Threads(unsigned jobs) {
 std::vector<Simulated> SimulateAll(const std::vector<std::string_view>& names,
                                    const RuleCatalogue::Checks& checks,
                                    const RenameSimulation::Options& options, unsigned jobs,
-                                   CliProgress::Bar& bar) {
+                                   CliProgress::Bar& bar, std::vector<ProposalStore>& stores) {
   const std::size_t count = names.size();
   std::vector<Simulated> results(count);
   constexpr std::size_t kChunk = 256;
   std::atomic<std::size_t> next{0};
+  // A store per chunk: threads never share one.
+  stores.resize((count + kChunk - 1) / kChunk);
+  for (ProposalStore& store : stores) store.Clear();
 
   auto work = [&](bool reports) {
     while (true) {
       const std::size_t begin = next.fetch_add(kChunk);
       if (begin >= count) return;
       const std::size_t end = std::min(count, begin + kChunk);
+      ProposalStore& store = stores[begin / kChunk];
       for (std::size_t i = begin; i < end; ++i) {
-        SimulateOne(names[i], checks, options, results[i]);
+        SimulateOne(names[i], checks, options, results[i], store);
         if (reports) bar.Update("simulating", i, count);
       }
     }

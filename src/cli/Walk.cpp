@@ -78,9 +78,10 @@ struct Walk::Batch {
   std::string names;
   std::vector<std::uint32_t> ends;  // end of each name in `names`
   std::vector<CliSimulate::Simulated> results;
-  bool shared = false;                 // its names are simulated by shares
-  Node* node = nullptr;                // a share's folder
-  std::vector<std::uint32_t> members;  // a share's names, by number in the folder
+  CliSimulate::ProposalStore proposals;  // of the names it simulates
+  bool shared = false;                   // its names are simulated by shares
+  Node* node = nullptr;                  // a share's folder
+  std::vector<std::uint32_t> members;    // a share's names, by number in the folder
   // 0 waiting, 1 being simulated, 2 simulated (results may be read).
   std::atomic<std::uint8_t> state{0};
   // Under mutex_: the queue of batches no thread has taken yet.
@@ -246,6 +247,7 @@ void Walk::Recycle(std::vector<Batch*>& spare, Batch* batch) {
   batch->shared = false;
   batch->node = nullptr;
   batch->members.clear();
+  batch->proposals.Clear();
   batch->state.store(0, std::memory_order_relaxed);
   spare.push_back(batch);
 }
@@ -272,13 +274,13 @@ void Walk::Simulate(Batch& batch) {
   if (batch.node != nullptr) {
     Node& node = *batch.node;
     for (const std::uint32_t i : batch.members) {
-      CliSimulate::SimulateOne(node.Name(i), checks_, options, node.Result(i));
+      CliSimulate::SimulateOne(node.Name(i), checks_, options, node.Result(i), batch.proposals);
     }
   } else {
     const auto count = static_cast<std::uint32_t>(batch.ends.size());
     batch.results.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-      CliSimulate::SimulateOne(batch.Name(i), checks_, options, batch.results[i]);
+      CliSimulate::SimulateOne(batch.Name(i), checks_, options, batch.results[i], batch.proposals);
     }
   }
   batch.state.store(2, std::memory_order_release);
