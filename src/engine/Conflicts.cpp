@@ -121,23 +121,22 @@ class NameTable {
   std::size_t used_ = 0;
 };
 
-// Distinct keys numbered in the order they were added, in one buffer, with an
-// open-addressing index of eight-byte slots (a tag of the hash and the key's
-// number): a folder of 100,000 names takes about 2 MB of index where a
-// NameTable takes 16, and a lookup touches one slot and, on a tag match, one
-// key.
+// Distinct keys numbered in the order they were added, with an open-addressing
+// index of eight-byte slots (a tag of the hash and the key's number): 100,000
+// keys take about 2 MB of index where a NameTable takes 16, and a lookup
+// touches one slot and, on a tag match, one key. The keys' bytes are the
+// caller's and must outlive the index.
 class KeyIndex {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  std::size_t Size() const { return ends_.size(); }
+  std::size_t Size() const { return keys_.size(); }
 
-  void Reserve(std::size_t keys, std::size_t bytes) {
+  void Reserve(std::size_t keys) {
     std::size_t capacity = 16;
     while (capacity < keys * 2) capacity *= 2;
     if (capacity > capacity_) Rehash(capacity);
-    ends_.reserve(keys);
-    bytes_.reserve(bytes);
+    keys_.reserve(keys);
   }
 
   // Where the key is (its number), or the empty slot it would take (number
@@ -152,36 +151,28 @@ class KeyIndex {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) return {i, kNone};
       const auto number = static_cast<std::uint32_t>(slot);
-      if ((slot >> 32) == tag && KeyOf(number) == key) return {i, number};
+      if ((slot >> 32) == tag && keys_[number] == key) return {i, number};
     }
   }
 
   // Adds a key where Locate found no number for it; returns its number.
   std::uint32_t AddAt(Place place, std::string_view key, std::uint64_t hash) {
-    if ((ends_.size() + 1) * 2 > capacity_) {
+    if ((keys_.size() + 1) * 2 > capacity_) {
       Rehash(capacity_ * 2);
       place = Locate(key, hash);
     }
-    const auto number = static_cast<std::uint32_t>(ends_.size());
-    bytes_.append(key);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    const auto number = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back(key);
     slots_[place.slot] = ((hash >> 32) << 32) | number;
     return number;
   }
 
-  std::string_view Key(std::uint32_t number) const { return KeyOf(number); }
-
  private:
-  std::string_view KeyOf(std::uint32_t number) const {
-    const std::uint32_t begin = number == 0 ? 0 : ends_[number - 1];
-    return std::string_view(bytes_).substr(begin, ends_[number] - begin);
-  }
-
   void Rehash(std::size_t capacity) {
     Slots slots(static_cast<std::uint64_t*>(std::calloc(capacity, sizeof(std::uint64_t))));
     if (!slots) throw std::bad_alloc();
-    for (std::uint32_t number = 0; number < ends_.size(); ++number) {
-      const std::uint64_t hash = NameHash::Of(KeyOf(number));
+    for (std::uint32_t number = 0; number < keys_.size(); ++number) {
+      const std::uint64_t hash = NameHash::Of(keys_[number]);
       std::size_t i = hash & (capacity - 1);
       while (slots[i] != 0) i = (i + 1) & (capacity - 1);
       slots[i] = ((hash >> 32) << 32) | number;
@@ -196,8 +187,7 @@ class KeyIndex {
   using Slots = std::unique_ptr<std::uint64_t[], Free>;
   Slots slots_;  // capacity_ of them: a power of two, at most half full; 0 is empty
   std::size_t capacity_ = 0;
-  std::string bytes_;                // the keys, one after another
-  std::vector<std::uint32_t> ends_;  // where each key ends in bytes_
+  std::vector<std::string_view> keys_;
 };
 
 std::string_view DirOf(std::string_view path) {
@@ -239,8 +229,9 @@ struct Predictor::Folder {
   // Adopted on a volume that compares bytes: the names are distinct and each
   // renamed item is one of them, so a name is held by at most one item and
   // one new name. The listing's names are numbers 0 to storedCount - 1, the
-  // new names the pass gives out that are not among them follow (in `added`),
-  // and each number has what the pass did to it.
+  // new names the pass gives out that are not among them follow (in `added`,
+  // as the proposals the caller keeps), and each number has what the pass
+  // did to it.
   const Listing* listing = nullptr;
   std::uint32_t storedCount = 0;
   KeyIndex added;
@@ -504,8 +495,8 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
   } else {
     if (folder.added.Size() == 0) {
       // Room for as many new names as there are items, the most a pass gives
-      // out, so that the index is never rebuilt and the keys never moved.
-      folder.added.Reserve(folder.storedCount, folder.storedCount * std::size_t{32});
+      // out, so that the index is never rebuilt.
+      folder.added.Reserve(folder.storedCount);
       hashTo = NameHash::Of(to);
       place = folder.added.Locate(to, hashTo);
     }

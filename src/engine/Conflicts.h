@@ -59,8 +59,9 @@ class Predictor {
   // reading the folder again: all of them, or all but those that begin with
   // "." (no proposal does). Where the folder is identified and its volume
   // compares names as bytes, `listing` is used in place, and must stay valid
-  // until Forget(id); otherwise its names are copied. Nothing changes for a
-  // folder already known.
+  // until Forget(id), and so must the proposals given to Next for the folder
+  // until the next pass; otherwise the names are copied. Nothing changes for
+  // a folder already known.
   void Adopt(const FileSys::FolderId& id, std::string_view dir, const Listing& listing,
              bool ignoresCase, std::size_t nameMax);
 
