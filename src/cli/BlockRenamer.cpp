@@ -50,13 +50,12 @@ void BlockRenamer::Predict(std::span<const CliWalk::Entry> entries,
   if (const CliWalk::FolderNames* names = folder.names) {
     predictor_.Adopt(folder.id, dir, *names, names->ignoresCase, names->nameMax);
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const CliWalk::Entry& e = entries[i];
-    if (e.result->proposal.empty()) continue;
-    conflicts_[i] =
-        predictor_.Next(folder.id, dir, e.name, e.result->proposal,
-                        folder.names != nullptr ? e.index : Conflicts::Predictor::kUnknownIndex);
+  proposals_.clear();
+  for (const CliWalk::Entry& e : entries) {
+    proposals_.push_back({e.name, e.result->proposal,
+                          folder.names != nullptr ? e.index : Conflicts::Predictor::kUnknownIndex});
   }
+  predictor_.Next(folder.id, dir, proposals_, conflicts_);
 }
 
 // The walk hands on a folder's contents before it goes back up, so a block of

@@ -48,6 +48,7 @@ class BlockRenamer {
   const bool overlapping_;
   CliWalk::Walk& walk_;
   std::function<void(const std::string&)> warn_;
+  std::vector<Conflicts::Predictor::Proposal> proposals_;  // of the block, for the prediction
   std::vector<Conflict> conflicts_;
   std::vector<RenameExecution::EntryOutcome> outcomes_;
   std::vector<TargetEntry> targets_;

@@ -142,9 +142,8 @@ struct Walk::Node final : FolderNames {
       index[i] = (Tag(hash) << 32) | n;
     }
   }
-  std::uint32_t Find(std::string_view name) const override {
+  std::uint32_t Find(std::string_view name, std::uint64_t hash) const override {
     if (index.empty()) return kAbsent;
-    const std::uint64_t hash = NameHash::Of(name);
     const std::uint64_t tag = Tag(hash);
     const std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -153,6 +152,9 @@ struct Walk::Node final : FolderNames {
       const auto n = static_cast<std::uint32_t>(slot);
       if ((slot >> 32) == tag && Name(n) == name) return n;
     }
+  }
+  void Prefetch(std::uint64_t hash) const override {
+    if (!index.empty()) __builtin_prefetch(&index[hash & (index.size() - 1)]);
   }
   const CliSimulate::Simulated& Result(std::uint32_t i) const {
     return batches[i >> kBatchShift]->results[i & (kBatch - 1)];

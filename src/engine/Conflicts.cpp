@@ -155,6 +155,10 @@ class KeyIndex {
     }
   }
 
+  void Prefetch(std::uint64_t hash) const {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[hash & (capacity_ - 1)]);
+  }
+
   // Adds a key where Locate found no number for it; returns its number.
   std::uint32_t AddAt(Place place, std::string_view key, std::uint64_t hash) {
     if ((keys_.size() + 1) * 2 > capacity_) {
@@ -431,7 +435,9 @@ Conflict Predictor::Next(const FileSys::FolderId& id, std::string_view dir, std:
   if (!folder->readable) return Conflict::None;  // nothing known to predict from
   if (to.size() > folder->nameMax) return Conflict::TooLong;
 
-  if (folder->listing != nullptr) return DecideInListing(*folder, to, from, fromIndex);
+  if (folder->listing != nullptr) {
+    return DecideInListing(*folder, to, NameHash::Of(to), from, fromIndex);
+  }
   if (!folder->folds) {
     return Decide(*folder, to, NameHash::Of(to), from, NameHash::Of(from));
   }
@@ -461,15 +467,45 @@ Conflict Predictor::Decide(Folder& folder, std::string_view keyTo, std::uint64_t
   return Conflict::None;
 }
 
-Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::string_view from,
-                                    std::uint32_t fromIndex) {
+void Predictor::Next(const FileSys::FolderId& id, std::string_view dir,
+                     std::span<const Proposal> proposals, std::span<Conflict> out) {
+  if (proposals.empty()) return;
+  Folder* folder = PassFolder(id, dir);
+  if (folder->listing == nullptr) {
+    for (std::size_t i = 0; i < proposals.size(); ++i) {
+      const Proposal& p = proposals[i];
+      out[i] = Next(id, dir, p.from, p.to, p.fromIndex);
+    }
+    return;
+  }
+  // The two tables a lookup reads are large and read at random: asked for a
+  // few proposals ahead, their cache misses overlap.
+  constexpr std::size_t kAhead = 8;
+  hashes_.resize(proposals.size());
+  for (std::size_t i = 0; i < proposals.size(); ++i) hashes_[i] = NameHash::Of(proposals[i].to);
+  for (std::size_t i = 0; i < proposals.size(); ++i) {
+    if (i + kAhead < proposals.size()) {
+      folder->listing->Prefetch(hashes_[i + kAhead]);
+      folder->added.Prefetch(hashes_[i + kAhead]);
+    }
+    const Proposal& p = proposals[i];
+    if (p.to.empty()) {
+      out[i] = Conflict::None;
+    } else if (p.to.size() > folder->nameMax) {
+      out[i] = Conflict::TooLong;
+    } else {
+      out[i] = DecideInListing(*folder, p.to, hashes_[i], p.from, p.fromIndex);
+    }
+  }
+}
+
+Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::uint64_t hashTo,
+                                    std::string_view from, std::uint32_t fromIndex) {
   // The same decision as Decide's.
   const Listing& listing = *folder.listing;
-  std::uint32_t number = listing.Find(to);
-  std::uint64_t hashTo = 0;
+  std::uint32_t number = listing.Find(to, hashTo);
   KeyIndex::Place place{0, KeyIndex::kNone};
   if (number == Listing::kAbsent && folder.added.Size() != 0) {
-    hashTo = NameHash::Of(to);
     place = folder.added.Locate(to, hashTo);
     if (place.number != KeyIndex::kNone) number = folder.storedCount + place.number;
   }
@@ -487,7 +523,7 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
   // A number that does not name `from` (the caller's listing is not the one
   // adopted) is looked up instead.
   if (fromIndex >= folder.storedCount || listing.NameAt(fromIndex) != from) {
-    fromIndex = listing.Find(from);
+    fromIndex = listing.Find(from, NameHash::Of(from));
   }
   if (fromIndex < folder.storedCount) folder.state[fromIndex] |= Folder::kFreed;
   if (number != Listing::kAbsent) {
@@ -497,7 +533,6 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::st
       // Room for as many new names as there are items, the most a pass gives
       // out, so that the index is never rebuilt.
       folder.added.Reserve(folder.storedCount);
-      hashTo = NameHash::Of(to);
       place = folder.added.Locate(to, hashTo);
     }
     folder.added.AddAt(place, to, hashTo);
@@ -649,7 +684,7 @@ std::size_t Predictor::Mark(std::span<TargetEntry> entries) {
   // pass gives it up or wants it: nothing to decide and nothing to record.
   for (const Pending& p : pending) {
     if (p.folder->listing != nullptr) {
-      p.entry->conflict = DecideInListing(*p.folder, p.keyTo, p.keyFrom, kUnknownIndex);
+      p.entry->conflict = DecideInListing(*p.folder, p.keyTo, p.hashTo, p.keyFrom, kUnknownIndex);
       if (p.entry->conflict != Conflict::None) ++marked;
     } else if (busy.Has(p.hashTo ^ salt(p.folder))) {
       p.entry->conflict = Decide(*p.folder, p.keyTo, p.hashTo, p.keyFrom, p.hashFrom);

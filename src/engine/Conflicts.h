@@ -36,8 +36,11 @@ class Listing {
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
   virtual std::uint32_t NameCount() const = 0;
   virtual std::string_view NameAt(std::uint32_t index) const = 0;
-  // The number of `name`, or kAbsent. Names are distinct.
-  virtual std::uint32_t Find(std::string_view name) const = 0;
+  // The number of `name`, or kAbsent; `hash` is NameHash::Of(name). Names
+  // are distinct.
+  virtual std::uint32_t Find(std::string_view name, std::uint64_t hash) const = 0;
+  // Asks for what Find(name, hash) will read, a few lookups ahead.
+  virtual void Prefetch(std::uint64_t hash) const { (void)hash; }
 
  protected:
   ~Listing() = default;
@@ -83,6 +86,15 @@ class Predictor {
   Conflict Next(const FileSys::FolderId& id, std::string_view dir, std::string_view from,
                 std::string_view to, std::uint32_t fromIndex = kUnknownIndex);
 
+  // Next for each of a folder's proposals in turn, into `out`; where the
+  // folder was adopted with a listing, the lookups of the next few overlap.
+  struct Proposal {
+    std::string_view from, to;
+    std::uint32_t fromIndex = kUnknownIndex;
+  };
+  void Next(const FileSys::FolderId& id, std::string_view dir, std::span<const Proposal> proposals,
+            std::span<Conflict> out);
+
   // BeginPass, then Next for every entry, stored in each entry's `conflict`.
   // Returns the number of entries with a conflict.
   std::size_t Mark(std::span<TargetEntry> entries);
@@ -101,12 +113,13 @@ class Predictor {
   Folder* PassFolder(const FileSys::FolderId& id, std::string_view dir);
   Conflict Decide(Folder& folder, std::string_view keyTo, std::uint64_t hashTo,
                   std::string_view keyFrom, std::uint64_t hashFrom);
-  static Conflict DecideInListing(Folder& folder, std::string_view to, std::string_view from,
-                                  std::uint32_t fromIndex);
+  static Conflict DecideInListing(Folder& folder, std::string_view to, std::uint64_t hashTo,
+                                  std::string_view from, std::uint32_t fromIndex);
 
   // Mark's per-entry records, kept so that each pass reuses their memory.
   struct Pending;
   std::vector<Pending> pending_;
+  std::vector<std::uint64_t> hashes_;  // of the proposals of Next over a span
   FileSys::FileSystem& fs_;
   std::thread reader_;
   std::vector<std::pair<std::string, std::unique_ptr<Folder>>> readAhead_;  // the reader's

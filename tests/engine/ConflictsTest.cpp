@@ -182,7 +182,7 @@ struct VectorListing final : Conflicts::Listing {
   }
   std::uint32_t NameCount() const override { return static_cast<std::uint32_t>(names.size()); }
   std::string_view NameAt(std::uint32_t i) const override { return names[i]; }
-  std::uint32_t Find(std::string_view name) const override {
+  std::uint32_t Find(std::string_view name, std::uint64_t) const override {
     const auto it = numbers.find(std::string(name));
     return it == numbers.end() ? kAbsent : it->second;
   }
@@ -220,6 +220,7 @@ void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::st
   for (int pass = 0; pass < 4; ++pass) {
     for (TargetEntry& e : entries) {
       e.proposedName = pick(4) == 0 ? std::string() : pool[pick(pool.size())];
+      if (pick(16) == 0) e.proposedName = std::string(300, 'x');  // longer than volumes take
     }
     batch.Mark(entries);
     Conflicts::Predictor single(fs);
@@ -241,16 +242,29 @@ void ExpectMarkAgreesWithNext(FileSys::FileSystem& fs, const std::vector<std::st
       }
     }
     adopted.BeginPass();
-    for (const TargetEntry& e : entries) {
-      // The item's number in its listing, as the CLI passes it: right, unknown,
-      // or one that names another item (which must not be trusted).
-      const std::string dir = FileSys::ParentOf(e.path);
+    // As the CLI asks: a folder's consecutive entries at once, each with its
+    // number in the listing, right, unknown, or one that names another item
+    // (which must not be trusted).
+    for (std::size_t begin = 0; begin < entries.size();) {
+      const std::string dir = FileSys::ParentOf(entries[begin].path);
       const auto& listing = *listings[dir == dirs[0] ? 0 : 1];
-      std::uint32_t index = listing.Find(e.currentName);
-      if (pick(3) == 0) index = Conflicts::Predictor::kUnknownIndex;
-      if (pick(3) == 0) index = static_cast<std::uint32_t>((index + 1) % listing.NameCount());
-      EXPECT_EQ(e.conflict, adopted.Next(e.folder, dir, e.currentName, e.proposedName, index))
-          << "adopted: " << e.path << " -> " << e.proposedName << " pass " << pass;
+      std::vector<Conflicts::Predictor::Proposal> run;
+      std::size_t end = begin;
+      for (; end < entries.size() && FileSys::ParentOf(entries[end].path) == dir; ++end) {
+        const TargetEntry& e = entries[end];
+        std::uint32_t index = listing.Find(e.currentName, 0);
+        if (pick(3) == 0) index = Conflicts::Predictor::kUnknownIndex;
+        if (pick(3) == 0) index = static_cast<std::uint32_t>((index + 1) % listing.NameCount());
+        run.push_back({e.currentName, e.proposedName, index});
+      }
+      std::vector<Conflict> got(run.size());
+      adopted.Next(entries[begin].folder, dir, run, got);
+      for (std::size_t i = begin; i < end; ++i) {
+        EXPECT_EQ(entries[i].conflict, got[i - begin])
+            << "adopted: " << entries[i].path << " -> " << entries[i].proposedName << " pass "
+            << pass;
+      }
+      begin = end;
     }
   }
 }
