@@ -39,8 +39,9 @@ void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,
   const RenameSimulation::NameResult r = RenameSimulation::SimulateName(name, checks, options);
   out.proposal = store.Add(r.proposal);
   out.hits = 0;
+  // Without a branch per rule: which rules hit a name is not predictable.
   for (std::size_t k = 0; k < r.hits.size(); ++k) {
-    if (r.hits[k]) out.hits |= 1u << k;
+    out.hits |= static_cast<std::uint32_t>(r.hits[k]) << k;
   }
   out.note = r.note;
   out.decodedFrom = r.decodedFrom;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Utf8.h"
 
@@ -37,15 +38,40 @@ constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
   return plain;
 }();
 
+// Whether eight bytes may hold one that kPlainBytes does not pass, tested all
+// at once (a byte below 0x20, 0x7F or "\\"; in UTF-8 text C2, D8 or E2, in
+// other text any byte from 0x80).
+bool MayNeedLook(std::uint64_t word, bool valid) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto any = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };  // a zero byte
+  auto anyBelow = [](std::uint64_t x, std::uint64_t n) {
+    return ((x - kOnes * n) & ~x & kHigh) != 0;
+  };
+  if (anyBelow(word, 0x20) || any(word ^ (kOnes * 0x7F)) || any(word ^ (kOnes * '\\'))) return true;
+  if (!valid) return (word & kHigh) != 0;
+  return any(word ^ (kOnes * 0xC2)) || any(word ^ (kOnes * 0xD8)) || any(word ^ (kOnes * 0xE2));
+}
+
 }  // namespace
 
 void AppendDisplay(std::string& out, std::string_view name, bool valid) {
   // Runs that need no escape are copied in one piece.
   std::size_t clean = 0;
   std::size_t pos = 0;
+  std::size_t byBytesUntil = 0;  // after eight bytes that need a look, one at a time
   const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
   const std::uint8_t plain = valid ? 2 : 1;
   while (pos < name.size()) {
+    if (pos >= byBytesUntil && name.size() - pos >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + pos, 8);
+      if (!MayNeedLook(word, valid)) {
+        pos += 8;
+        continue;
+      }
+      byBytesUntil = pos + 8;
+    }
     const unsigned char c = bytes[pos];
     if ((kPlainBytes[c] & plain) != 0) {
       ++pos;
