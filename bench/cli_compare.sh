@@ -58,6 +58,9 @@ trap 'rm -rf "$work"' EXIT
 echo "generating the corpus in $work ..."
 python3 "$gen" --seed 20240613 --count 100000 --out-dir "$work" \
   --mkdir "$work/corpus100k" --mkdir-subset "$work/corpus10k" >/dev/null
+# Written out before anything is timed: the kernel writing back 110,000 new
+# files meanwhile would slow whichever program runs first.
+sync
 tree="$work/corpus100k"
 
 echo
@@ -155,6 +158,7 @@ nested="$work/nested400k"
 nested_small="$work/nested100k"
 python3 "$make_tree" nested "$nested" --seed 20240614 --folders 1000 --files 400 >/dev/null
 python3 "$make_tree" nested "$nested_small" --seed 20240615 --folders 250 --files 400 >/dev/null
+sync
 echo "names: $(find "$nested" -mindepth 1 | wc -l) and $(find "$nested_small" -mindepth 1 | wc -l)"
 echo "quillane-cli proposals: $("$cli" -r "$nested" | wc -l)"
 echo "detox -n changes: $(detox -n -r "$nested" 2>/dev/null | wc -l)"
@@ -176,6 +180,7 @@ if [ "$large" = 1 ]; then
   echo "== nested 4,000 x 400 (generating ...)"
   nested_large="$work/nested1600k"
   python3 "$make_tree" nested "$nested_large" --seed 20240617 --folders 4000 --files 400 >/dev/null
+  sync
   echo "names: $(find "$nested_large" -mindepth 1 | wc -l)"
   hyperfine -N -i --warmup 1 --runs "$runs" --export-json "$work/nested_large.json" \
     -n quillane-cli-1600k "$cli -r $nested_large" \
