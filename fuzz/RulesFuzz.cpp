@@ -10,43 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/RuleFunctions.h"
 #include "FuzzCheck.h"
-#include "engine/RuleCatalogue.h"
 #include "engine/Utf8.h"
-#include "engine/rules/SR.h"
-
-namespace {
-
-struct Function {
-  const char* name;
-  std::string (*apply)(std::string_view);
-  bool (*inPlace)(std::string_view, std::string&);
-  bool (*mayChange)(std::string_view);
-};
-
-// The twenty rules from the catalogue, and the helpers.
-std::vector<Function> Functions() {
-  std::vector<Function> functions = {
-      {"TrimMore", &SR::TrimMore, nullptr, nullptr},
-      {"Replace_CP932", &SR::Replace_CP932, &SR::InPlace::Replace_CP932,
-       &SR::MayChange::Replace_CP932},
-      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::InPlace::Replace_RoundNumbers,
-       &SR::MayChange::Replace_RoundNumbers},
-  };
-  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
-    functions.push_back({rule.id, rule.function, rule.inPlace, rule.mayChange});
-  }
-  return functions;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const bool valid = Utf8::IsValid(name);
-  static const std::vector<Function> functions = Functions();
+  static const std::vector<RuleFunctions::Function> functions = RuleFunctions::All();
   std::string out, inPlace;
-  for (const Function& f : functions) {
+  for (const RuleFunctions::Function& f : functions) {
     try {
       out = f.apply(name);
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../RuleFunctions.h"
 #include "engine/Pattern.h"
 #include "engine/RuleCatalogue.h"
 #include "engine/UnicodeNormalization.h"
@@ -167,22 +168,7 @@ TEST(RuleProperty, InvalidUtf8ComesBackUnchanged) {
 // a heap block of exactly its size so that AddressSanitizer sees a read past
 // the end (a std::string would hide one behind its terminating NUL).
 TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
-  struct Function {
-    const char* name;
-    std::string (*apply)(std::string_view);
-    bool (*inPlace)(std::string_view, std::string&);
-    bool (*mayChange)(std::string_view);
-  };
-  std::vector<Function> functions = {
-      {"TrimMore", &SR::TrimMore, nullptr, nullptr},
-      {"Replace_CP932", &SR::Replace_CP932, &SR::InPlace::Replace_CP932,
-       &SR::MayChange::Replace_CP932},
-      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::InPlace::Replace_RoundNumbers,
-       &SR::MayChange::Replace_RoundNumbers},
-  };
-  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
-    functions.push_back({rule.id, rule.function, rule.inPlace, rule.mayChange});
-  }
+  const std::vector<RuleFunctions::Function> functions = RuleFunctions::All();
   int failures = 0;
   for (std::size_t length = 1; length <= 2; ++length) {
     for (std::uint32_t bits = 0; bits < (1u << (8 * length)) && failures < 10; ++bits) {
@@ -191,7 +177,7 @@ TEST(RuleProperty, EveryOneAndTwoByteInputIsSafe) {
       std::memcpy(bytes.get(), value, length);
       const std::string_view name(bytes.get(), length);
       const bool valid = Utf8::IsValid(name);
-      for (const Function& f : functions) {
+      for (const RuleFunctions::Function& f : functions) {
         const std::string out = f.apply(name);
         if (valid ? !Utf8::IsValid(out) : out != name) {
           ADD_FAILURE() << f.name << " on bytes " << std::hex << bits << " gave \"" << out << "\"";
