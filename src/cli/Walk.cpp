@@ -475,8 +475,8 @@ bool Walk::Read(Node& node) {
   if (keys_.size() > kKeepKeys) std::vector<Key>().swap(keys_);
   Share(node);
   if (ok) {
-    ProbeVolume(node);
     node.MakeIndex();
+    ProbeVolume(node);
   }
   node.complete = ok;
   return ok;
@@ -521,20 +521,17 @@ void Walk::Share(Node& node) {
 
 // Whether the folder's volume ignores case, told as FileSys::Folder does: a
 // name with an ASCII letter whose case-swapped spelling is not among the
-// names (found in the sorted order) decides by whether that spelling finds
+// names (found by the folder's index) decides by whether that spelling finds
 // an item. And the longest name it takes.
 void Walk::ProbeVolume(Node& node) {
   const long max = ::fpathconf(node.fd, _PC_NAME_MAX);
   node.nameMax = max > 0 ? static_cast<std::size_t>(max) : 255;
-  auto stored = [&node](std::string_view spelling) {
-    const auto it = std::lower_bound(
-        node.order.begin(), node.order.end(), spelling,
-        [&node](std::uint32_t index, std::string_view s) { return node.Name(index) < s; });
-    return it != node.order.end() && node.Name(*it) == spelling;
-  };
   std::string swapped;
   for (std::uint32_t i = 0; i < node.count; ++i) {
-    if (!FileSys::SwapAsciiCase(node.Name(i), swapped) || stored(swapped)) continue;
+    if (!FileSys::SwapAsciiCase(node.Name(i), swapped) ||
+        node.Find(swapped, NameHash::Of(swapped)) != Node::kAbsent) {
+      continue;
+    }
     struct stat st;
     node.ignoresCase = ::fstatat(node.fd, swapped.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     return;
