@@ -313,8 +313,10 @@ bool Walk::SimulateQueued(bool newest) {
   return true;
 }
 
-// The calling thread needs the results now: simulates the batch itself, or
-// waits for the thread that took it.
+// The calling thread needs the results now: simulates the batch itself, or,
+// while another thread does, simulates work from the far end of the queue
+// rather than wait idle: the other thread, working from the near end, would
+// otherwise set the pace of the report.
 void Walk::Ensure(Batch& batch) {
   std::uint8_t state = batch.state.load(std::memory_order_acquire);
   if (state == 2) return;
@@ -331,7 +333,10 @@ void Walk::Ensure(Batch& batch) {
     Simulate(batch);
     return;
   }
-  while ((state = batch.state.load(std::memory_order_acquire)) != 2) batch.state.wait(state);
+  while ((state = batch.state.load(std::memory_order_acquire)) != 2) {
+    if (SimulateQueued(true)) continue;
+    batch.state.wait(state);
+  }
 }
 
 void Walk::Help() {
