@@ -4,12 +4,14 @@
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -267,16 +269,42 @@ int RunPaths(const CliOptions::Options& o) {
   return report.Finish();
 }
 
+// Memory touched for the first time costs more than the work done in it
+// (on a virtual machine, more than 10 us a page). Under glibc, a large
+// folder's arrays therefore come from the heap and go back to it, so that
+// later ones reuse pages already touched; and the heap asks for huge pages,
+// so that a large folder's first touch costs one fault per 2 MB instead of
+// one per 4 KB. Where the system does not give huge pages, the advice is
+// ignored.
+void TuneHeap() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#ifdef MADV_HUGEPAGE
+  // One heap for every thread, grown at once by 64 MB of address space (no
+  // memory until touched), so that one piece of advice covers what the run
+  // allocates. A larger run grows it further, with ordinary pages.
+  mallopt(M_ARENA_MAX, 1);
+  auto* const before = static_cast<char*>(::sbrk(0));
+  mallopt(M_TOP_PAD, 64 << 20);
+  void* volatile grow = std::malloc(1 << 20);  // volatile: the pair is not optimised away
+  std::free(grow);
+  mallopt(M_TOP_PAD, 128 << 10);
+  auto* const after = static_cast<char*>(::sbrk(0));
+  constexpr std::uintptr_t kHuge = 2 << 20;
+  auto* const from = reinterpret_cast<char*>(
+      (reinterpret_cast<std::uintptr_t>(before) + kHuge - 1) & ~(kHuge - 1));
+  if (before != reinterpret_cast<char*>(-1) && after > from) {
+    ::madvise(from, static_cast<std::size_t>(after - from), MADV_HUGEPAGE);
+  }
+#endif
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef __GLIBC__
-  // A large folder's arrays come from the heap and go back to it, so that
-  // later ones reuse pages already touched instead of fresh ones: memory
-  // touched for the first time costs more than the work done in it.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
+  TuneHeap();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CliOptions::Parsed parsed = CliOptions::Parse(args);
   if (!parsed.error.empty()) return UsageError(parsed.error);
