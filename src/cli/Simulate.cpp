@@ -13,13 +13,13 @@ namespace CliSimulate {
 std::string_view ProposalStore::Add(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > kBlock) {
-    char* at = large_.emplace_back(std::make_unique<char[]>(text.size())).get();
+    char* at = large_.emplace_back(std::make_unique_for_overwrite<char[]>(text.size())).get();
     std::memcpy(at, text.data(), text.size());
     return {at, text.size()};
   }
   if (blocks_.empty() || used_ + text.size() > kBlock) {
     if (!blocks_.empty()) ++block_;
-    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kBlock));
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
     used_ = 0;
   }
   char* at = blocks_[block_].get() + used_;

@@ -422,7 +422,7 @@ void Walk::Identify(Node& node) const {
 // Reads a folder's names into batches, simulated by whichever thread is
 // free while the rest is still read, then sorts them into byte order.
 bool Walk::Read(Node& node) {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   Batch* batch = nullptr;
   std::uint32_t count = 0;
   bool ok = true;

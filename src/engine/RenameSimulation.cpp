@@ -1,5 +1,6 @@
 #include "engine/RenameSimulation.h"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string_view>
@@ -58,28 +59,55 @@ void ReplacePair(std::string& s, char a, char b, char replacement) {
   s.resize(w);
 }
 
+// Whether a '-' or '_' may stand next to another: false for most names,
+// found eight bytes at a time. Never false where one does.
+bool MayHoldSeparatorPair(std::string_view s) {
+  const unsigned char* p = Utf8::Bytes(s);
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  std::uint64_t last = 0;  // the previous word's last byte was flagged (bit 7)
+  for (; n - i >= 8; i += 8) {
+    const std::uint64_t w = Utf8::Word(p + i);
+    const std::uint64_t flags = Utf8::BytesEqual(w, '-') | Utf8::BytesEqual(w, '_');
+    if ((flags & (flags << 8)) != 0 || (last & flags) != 0) return true;
+    last = flags >> 56;
+  }
+  bool previous = last != 0;
+  for (; i < n; ++i) {
+    const bool separator = p[i] == '-' || p[i] == '_';
+    if (separator && previous) return true;
+    previous = separator;
+  }
+  return false;
+}
+
 void Tidy(std::string& s) {
-  // Most names need none of the four steps; one scan finds out.
-  bool pairs = false;
-  bool runs = false;
+  // Most names need none of the four steps; one scan finds out which. The
+  // steps make no pair of other kinds than they found: collapsing a run
+  // leaves its last separator beside what followed it, and "-_" becoming
+  // "-" puts a '-' before what followed, so only "--" can be new.
+  if (!MayHoldSeparatorPair(s)) return;
+  bool dashRuns = false;
+  bool underscoreRuns = false;
+  bool dashUnderscore = false;
+  bool underscoreDash = false;
   for (std::size_t i = 1; i < s.size(); ++i) {
     const char p = s[i - 1];
     const char c = s[i];
-    if ((p == '-' || p == '_') && (c == '-' || c == '_')) {
-      if (p == c) {
-        runs = true;
-      } else {
-        pairs = true;
-      }
+    if (p == '-') {
+      dashRuns |= c == '-';
+      dashUnderscore |= c == '_';
+    } else if (p == '_') {
+      underscoreRuns |= c == '_';
+      underscoreDash |= c == '-';
     }
   }
-  if (!runs && !pairs) return;
-  if (runs && Utf8::IsValid(s)) {
-    CollapseRuns(s, '-');
-    CollapseRuns(s, '_');
+  if ((dashRuns || underscoreRuns) && Utf8::IsValid(s)) {
+    if (dashRuns) CollapseRuns(s, '-');
+    if (underscoreRuns) CollapseRuns(s, '_');
   }
-  ReplacePair(s, '-', '_', '-');
-  ReplacePair(s, '_', '-', '-');
+  if (dashUnderscore) ReplacePair(s, '-', '_', '-');
+  if (underscoreDash) ReplacePair(s, '_', '-', '-');
 }
 
 bool IsProposable(std::string_view result) {

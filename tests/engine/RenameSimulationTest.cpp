@@ -106,6 +106,54 @@ TEST(RenameSimulation, TidyStepsRunOnceEachInOrder) {
   EXPECT_EQ(RenameSimulation::SimulateName("a__b.TXT", Only({13})).proposal, "a_b.txt");
 }
 
+// The pairs are found eight bytes at a time: one at every place, across the
+// words too, is tidied, and separators apart from each other are left.
+TEST(RenameSimulation, TidyFindsAPairAtEveryPlace) {
+  for (const char* pair : {"--", "__", "-_", "_-"}) {
+    for (std::size_t length = 2; length <= 24; ++length) {
+      for (std::size_t at = 0; at + 2 <= length; ++at) {
+        std::string name(length, 'x');
+        name.replace(at, 2, pair);
+        const std::string tidied = RenameSimulation::TidySeparators(name);
+        EXPECT_EQ(tidied.size(), length - 1) << name;
+      }
+    }
+  }
+  const std::string apart = "a-b_c-d_e-f_g-h_i-j_k-l_m-n_o";
+  EXPECT_EQ(RenameSimulation::TidySeparators(apart), apart);
+}
+
+// Only the steps whose pairs the name holds are run: the result is the same
+// as running all four, on every name of up to nine of '-', '_' and 'a'.
+TEST(RenameSimulation, TidySkipsOnlyStepsThatChangeNothing) {
+  auto collapse = [](std::string s, char c) {
+    const std::string two{c, c};
+    for (std::size_t at; (at = s.find(two)) != std::string::npos;) s.erase(at, 1);
+    return s;
+  };
+  auto replace = [](std::string s, const std::string& pair) {
+    for (std::size_t at = 0; (at = s.find(pair, at)) != std::string::npos; ++at) {
+      s.replace(at, 2, "-");
+    }
+    return s;
+  };
+  auto allFour = [&](const std::string& s) {
+    return replace(replace(collapse(collapse(s, '-'), '_'), "-_"), "_-");
+  };
+  const char alphabet[] = {'-', '_', 'a'};
+  for (std::size_t length = 0; length <= 9; ++length) {
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < length; ++i) total *= 3;
+    for (std::size_t code = 0; code < total; ++code) {
+      std::string name;
+      for (std::size_t i = 0, rest = code; i < length; ++i, rest /= 3) {
+        name += alphabet[rest % 3];
+      }
+      ASSERT_EQ(RenameSimulation::TidySeparators(name), allFour(name)) << name;
+    }
+  }
+}
+
 TEST(RenameSimulation, RunOverTheList) {
   std::vector<TargetEntry> entries{Named("report.txt"), Named("Photo.JPG"),
                                    Named("Other.JPG", /*enabled=*/false)};
