@@ -28,17 +28,6 @@ constexpr std::size_t kAheadNodes = 256;
 constexpr std::size_t kSpareBatches = 64;
 constexpr std::size_t kKeepKeys = 16384;  // sort keys kept for the next folder
 
-// Eight bytes from `from` on, big-endian, so that most comparisons of the
-// byte-order sort are integer comparisons (names hold no NUL, so zero padding
-// orders a short name before its extensions).
-std::uint64_t SortKey(std::string_view name, std::size_t from) {
-  std::uint64_t key = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  }
-  return key;
-}
-
 FileSys::Error FromErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -175,11 +164,6 @@ struct Walk::Argument {
   std::string name;  // "" = the folder `prefix` stands for its contents
   FileSys::FolderId parentId;
   bool isDir = false;
-};
-
-struct Walk::Key {
-  std::uint64_t k0, k1;  // the first sixteen bytes
-  std::uint32_t index;
 };
 
 namespace {
@@ -466,18 +450,17 @@ bool Walk::Read(Node& node) {
   keys_.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view name = node.Name(i);
-    keys_[i] = Key{SortKey(name, 0), SortKey(name, 8), i};
+    keys_[i] = CliNameSort::Key{CliNameSort::KeyAt(name, 0), CliNameSort::KeyAt(name, 8), i};
   }
-  std::sort(keys_.begin(), keys_.end(), [&node](const Key& a, const Key& b) {
-    if (a.k0 != b.k0) return a.k0 < b.k0;
-    if (a.k1 != b.k1) return a.k1 < b.k1;
-    return node.Name(a.index) < node.Name(b.index);
-  });
+  CliNameSort::Sort(keys_, sortScratch_, [&node](std::uint32_t i) { return node.Name(i); });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
   // A large folder's sort keys go back to the heap at once, for its index and
   // shares to use: memory touched for the first time is dear.
-  if (keys_.size() > kKeepKeys) std::vector<Key>().swap(keys_);
+  if (keys_.size() > kKeepKeys) {
+    std::vector<CliNameSort::Key>().swap(keys_);
+    std::vector<CliNameSort::Key>().swap(sortScratch_);
+  }
   Share(node);
   if (ok) {
     node.MakeIndex();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/NameSort.h"
 #include "cli/Simulate.h"
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
@@ -174,10 +175,10 @@ class Walk {
   std::atomic<std::size_t> liveNodes_{0};
 
   // The walking thread's own.
-  std::vector<Event> local_;      // events not yet published
-  std::size_t localEntries_ = 0;  // the positions they hold
-  struct Key;
-  std::vector<Key> keys_;  // for sorting a folder
+  std::vector<Event> local_;            // events not yet published
+  std::size_t localEntries_ = 0;        // the positions they hold
+  std::vector<CliNameSort::Key> keys_;  // for sorting a folder
+  std::vector<CliNameSort::Key> sortScratch_;
 
   std::thread walker_;
   std::vector<std::thread> helpers_;
