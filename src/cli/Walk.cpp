@@ -120,12 +120,12 @@ struct Walk::Node final : FolderNames {
   // thread a lookup each.
   std::vector<std::uint64_t> index;
   static std::uint64_t Tag(std::uint64_t hash) { return hash >> 32; }  // never 0
-  void MakeIndex() {
+  void MakeIndex(const std::vector<std::uint64_t>& hashes) {
     std::size_t capacity = 16;
     while (capacity < 2 * static_cast<std::size_t>(count)) capacity *= 2;
     index.assign(capacity, 0);
     for (std::uint32_t n = 0; n < count; ++n) {
-      const std::uint64_t hash = NameHash::Of(Name(n));
+      const std::uint64_t hash = hashes[n];
       std::size_t i = hash & (capacity - 1);
       while (index[i] != 0) i = (i + 1) & (capacity - 1);
       index[i] = (Tag(hash) << 32) | n;
@@ -410,6 +410,8 @@ bool Walk::Read(Node& node) {
   Batch* batch = nullptr;
   std::uint32_t count = 0;
   bool ok = true;
+  hashes_.clear();
+  keys_.clear();
   while (true) {
     const ssize_t n = ::getdents64(node.fd, buffer_.get(), kBufferSize);
     if (n < 0) {
@@ -438,7 +440,12 @@ bool Walk::Read(Node& node) {
         batch->names.reserve(kBatch * 32);  // grown once, not copied at each doubling
         node.batches.push_back(batch);
       }
-      batch->names.append(name, std::strlen(name));
+      const std::string_view view(name, std::strlen(name));
+      // Its hash and sort key while the name is in the cache.
+      hashes_.push_back(NameHash::Of(view));
+      keys_.push_back(
+          CliNameSort::Key{CliNameSort::KeyAt(view, 0), CliNameSort::KeyAt(view, 8), count});
+      batch->names.append(view);
       batch->ends.push_back(static_cast<std::uint32_t>(batch->names.size()));
       node.isDir.push_back(isDir);
       ++count;
@@ -447,11 +454,6 @@ bool Walk::Read(Node& node) {
   if (batch != nullptr) Seal(batch);
   node.count = count;
 
-  keys_.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string_view name = node.Name(i);
-    keys_[i] = CliNameSort::Key{CliNameSort::KeyAt(name, 0), CliNameSort::KeyAt(name, 8), i};
-  }
   CliNameSort::Sort(keys_, sortScratch_, [&node](std::uint32_t i) { return node.Name(i); });
   node.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) node.order[i] = keys_[i].index;
@@ -463,9 +465,10 @@ bool Walk::Read(Node& node) {
   }
   Share(node);
   if (ok) {
-    node.MakeIndex();
+    node.MakeIndex(hashes_);
     ProbeVolume(node);
   }
+  if (hashes_.size() > kKeepKeys) std::vector<std::uint64_t>().swap(hashes_);
   node.complete = ok;
   return ok;
 }

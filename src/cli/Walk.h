@@ -179,6 +179,7 @@ class Walk {
   std::size_t localEntries_ = 0;        // the positions they hold
   std::vector<CliNameSort::Key> keys_;  // for sorting a folder
   std::vector<CliNameSort::Key> sortScratch_;
+  std::vector<std::uint64_t> hashes_;  // of a folder's names, by number
 
   std::thread walker_;
   std::vector<std::thread> helpers_;

@@ -499,6 +499,16 @@ void Predictor::Next(const FileSys::FolderId& id, std::string_view dir,
   }
 }
 
+namespace {
+
+// Equal texts; the same bytes (a caller passing the listing's own view, as
+// usual) without comparing them.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
+}  // namespace
+
 Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::uint64_t hashTo,
                                     std::string_view from, std::uint32_t fromIndex) {
   // The same decision as Decide's.
@@ -522,7 +532,7 @@ Conflict Predictor::DecideInListing(Folder& folder, std::string_view to, std::ui
 
   // A number that does not name `from` (the caller's listing is not the one
   // adopted) is looked up instead.
-  if (fromIndex >= folder.storedCount || listing.NameAt(fromIndex) != from) {
+  if (fromIndex >= folder.storedCount || !SameText(listing.NameAt(fromIndex), from)) {
     fromIndex = listing.Find(from, NameHash::Of(from));
   }
   if (fromIndex < folder.storedCount) folder.state[fromIndex] |= Folder::kFreed;
