@@ -7,6 +7,7 @@
 # 1. Dry run over the flat 100,000-name tree: quillane-cli -r, detox -n -r and
 #    convmv -f utf8 -t utf8 --nfc -r (convmv's default is a dry run), medians
 #    by hyperfine; targets: at least 6x faster than detox, 30x than convmv.
+#    quillane-cli and detox are also timed in turns, run after run.
 # 2. --apply on fresh copies of the 10,000-name subset: the time beyond the dry
 #    run of the same copy, per renamed file; target: at most 15 us.
 # 3. Dry run over a nested tree, 1,000 folders x 400 files: at least 8x faster
@@ -93,6 +94,24 @@ hyperfine -N -i --warmup 1 --runs "$runs" --export-json "$work/fast.json" \
   -n detox "detox -n -r $tree"
 hyperfine -N -i --warmup 1 --runs "$convmv_runs" --export-json "$work/convmv.json" \
   -n convmv "convmv -f utf8 -t utf8 --nfc -r $tree"
+# hyperfine times all runs of one program, then all of the other; a virtual
+# machine whose speed drifts from minute to minute favours one of them. The
+# same two, run in turns, see the same minutes.
+python3 - "$cli" "$tree" "$runs" "$work/alternating.txt" <<'EOF'
+import statistics, subprocess, sys, time
+cli, tree, runs, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+times = {"quillane-cli": [], "detox": []}
+commands = {"quillane-cli": [cli, "-r", tree], "detox": ["detox", "-n", "-r", tree]}
+for _ in range(runs):
+    for name, command in commands.items():
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times[name].append(time.perf_counter() - start)
+q, d = statistics.median(times["quillane-cli"]), statistics.median(times["detox"])
+print("in turns, %d runs each: quillane-cli %.1f ms, detox -n %.1f ms (medians)" % (runs, q * 1e3, d * 1e3))
+with open(out, "w") as f:
+    f.write("%f %f\n" % (q, d))
+EOF
 
 echo
 echo "== --apply on fresh copies of the 10,000-name subset"
@@ -243,6 +262,8 @@ def row(label, value, target, ok):
 print("median dry run: quillane-cli %.1f ms, detox -n %.1f ms, convmv --nfc %.1f ms"
       % (q * 1e3, d * 1e3, c * 1e3))
 row("speed-up over detox -n -r", "%.2fx" % (d / q), ">= 6x", d / q >= 6)
+tq, td = map(float, open(os.path.join(work, "alternating.txt")).read().split())
+row("  the same, the two run in turns", "%.2fx" % (td / tq), ">= 6x", td / tq >= 6)
 row("speed-up over convmv --nfc -r", "%.1fx" % (c / q), ">= 30x", c / q >= 30)
 row("--apply beyond the dry run, per renamed file", "%.2f us" % apply_us, "<= 15 us", apply_us <= 15)
 print("  of which the kernel's renameat2 alone (the same renames from a script): %.2f us" % bare_us)
