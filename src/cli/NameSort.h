@@ -71,19 +71,21 @@ void SortFrom(std::span<Key> keys, std::vector<Key>& scratch, const NameOf& name
     if (count[byteAt(keys[0])] != n) break;
     ++depth;  // every name has the same byte here
   }
-  std::array<std::uint32_t, 256> start;
+  // Each group's start, then, once every key is in place, its end.
   std::uint32_t sum = 0;
-  for (int b = 0; b < 256; ++b) {
-    start[b] = sum;
-    sum += count[b];
+  for (std::uint32_t& c : count) {
+    const std::uint32_t size = c;
+    c = sum;
+    sum += size;
   }
   scratch.resize(std::max(scratch.size(), n));
-  std::array<std::uint32_t, 256> next = start;
-  for (const Key& key : keys) scratch[next[byteAt(key)]++] = key;
+  for (const Key& key : keys) scratch[count[byteAt(key)]++] = key;
   std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n), keys.begin());
   for (int b = 1; b < 256; ++b) {
-    const std::size_t size = next[b] - start[b];
-    if (size > 1) SortFrom(keys.subspan(start[b], size), scratch, nameOf, depth + 1);
+    const std::uint32_t begin = count[b - 1];
+    if (count[b] - begin > 1) {
+      SortFrom(keys.subspan(begin, count[b] - begin), scratch, nameOf, depth + 1);
+    }
   }
 }
 

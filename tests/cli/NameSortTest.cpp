@@ -37,6 +37,7 @@ TEST(CliNameSort, AgreesWithAPlainSortOfTheBytes) {
       "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA \xEF\xBD\xBB",  // 16 bytes
       "Budgetreport backup-2024 final ",                                // past 16 bytes
       "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBB",
+      std::string(200, 'x'),  // groups split far down
   };
   for (const std::size_t count : {1u, 2u, 31u, 32u, 33u, 200u, 5000u}) {
     std::set<std::string> unique;  // a folder holds each name once
