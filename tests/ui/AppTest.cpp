@@ -151,9 +151,10 @@ TEST_F(AppTest, ClosingTellsOnceThatAnUnreadablePreferenceFileWasKept) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("call the plumber\n");
   }
-  const QString folder = prefsDir_.filePath(QStringLiteral("quillane"));
+  const QString name = QString::fromStdString(Preferences::ExecutableName());
+  const QString folder = prefsDir_.filePath(name);
   QDir().mkpath(folder);
-  const QString pref = folder + QStringLiteral("/quillane.pref");
+  const QString pref = folder + QLatin1Char('/') + name + QStringLiteral(".pref");
   QFile::remove(pref);
   ASSERT_TRUE(QFile::link(notes, pref));
   QStringList notices;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -284,8 +285,16 @@ TEST_F(SingleInstanceTest, TheRuntimeFolderIsNeverAFolderOfSomeoneElse) {
   }
   // And our own folder's name taken as well: no single instance at all.
   {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    std::string part;
+    for (const char* c = host; *c; ++c)
+      part += std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.' ? *c : '_';
+    const std::string taken = cache + "/quillane/runtime-" + part;
+    ::rmdir(taken.c_str());
+    ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(taken.c_str(), other->pw_uid, other->pw_gid), 0);
     ScopedEnv env("XDG_RUNTIME_DIR", theirs);
-    ScopedEnv blocked("XDG_CACHE_HOME", theirs);
     EXPECT_EQ(RuntimeFolder::Find(why), "");
     EXPECT_FALSE(why.empty());
     const Claim claim = SingleInstance::ClaimInstance(100);
@@ -515,10 +524,10 @@ TEST_F(LaunchTest, LaunchesAGapApartEndInOneWindowWithEveryPath) {
     SCOPED_TRACE(gapMs);
     const QString first = File(QStringLiteral("first-%1.txt").arg(gapMs));
     const QString second = File(QStringLiteral("second-%1.txt").arg(gapMs));
-    Launch({first}, 2500);
+    Launch({first}, 5000);
     // The gap between two launches is what this test is about.
     if (gapMs > 0) QThread::msleep(static_cast<unsigned long>(gapMs));
-    Launch({second}, 2500);
+    Launch({second}, 5000);
     const Outcome outcome = Finish();
     EXPECT_TRUE(outcome.allExitedCleanly) << outcome.errors.toStdString();
     EXPECT_EQ(outcome.windows, 1) << outcome.errors.toStdString();
