@@ -586,9 +586,19 @@ TEST_F(LaunchTest, AHungShareDoesNotKeepTheWindowFromOpening) {
     daemon.waitForFinished();
     GTEST_SKIP() << "bindfs could not mount a folder";
   }
-  ::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP);  // the share stops answering
+  const pid_t daemonPid = static_cast<pid_t>(daemon.processId());
+  ::kill(daemonPid, SIGSTOP);  // the share stops answering
+  const QString item = share + QStringLiteral("/folder/item.txt");
+  // The share does hang: a plain look-up of the item does not come back.
+  EXPECT_TRUE(uitest::WaitUntil([daemonPid] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(daemonPid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T ");
+  }));
+  QProcess probe;
+  probe.start(QStringLiteral("stat"), {item});
+  EXPECT_FALSE(probe.waitForFinished(1000)) << "the stopped share still answered";
 
-  QProcess* app = Launch({share + QStringLiteral("/folder/item.txt")}, 60000);
+  QProcess* app = Launch({item}, 60000);
   QByteArray err;
   const bool shown = uitest::WaitUntil(
       [&] {
@@ -598,7 +608,9 @@ TEST_F(LaunchTest, AHungShareDoesNotKeepTheWindowFromOpening) {
       20000);
   app->kill();
   app->waitForFinished(10000);
-  ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
+  probe.kill();
+  probe.waitForFinished(10000);
+  ::kill(daemonPid, SIGCONT);
   (void)!std::system(
       ("fusermount -u " + share.toStdString() + " 2>/dev/null || umount -l " + share.toStdString())
           .c_str());
