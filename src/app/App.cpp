@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 
 #include "app/DropTimer.h"
 #include "engine/Alert.h"
@@ -17,6 +18,23 @@
 
 namespace {
 App* g_app = nullptr;
+
+void ShowNoticeBox(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillane"), text, QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("QuitNotice"));
+  box.exec();
+}
+
+App::Notice& QuitNotice() {
+  static App::Notice notice = ShowNoticeBox;
+  return notice;
+}
+}  // namespace
+
+App::Notice App::SetQuitNotice(Notice notice) {
+  Notice previous = std::move(QuitNotice());
+  QuitNotice() = notice ? std::move(notice) : Notice(ShowNoticeBox);
+  return previous;
 }
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
@@ -71,13 +89,26 @@ void App::DocumentOpened(const std::string& path) {
 
 void App::Closing() {
   if (preferenceWrites_ > 0) return;
+  ++preferenceWrites_;
+  SavePreferences();
+}
+
+void App::SavePreferences() {
   // Quitting without the main window's own close still keeps its bounds and checks.
   if (Window1* window = Window1::Instance()) window->StoreSettingsOnce();
   try {
     Preferences::Save();  // a failed write stays silent
   } catch (const std::exception&) {
   }
-  ++preferenceWrites_;
+  // Not ours to overwrite (a link to the user's notes, a FIFO): kept, and
+  // the user learns why the settings did not stick.
+  const std::string leftAlone = Preferences::FileLeftAlone();
+  if (leftAlone.empty()) return;
+  std::cerr << "quillane: " << leftAlone
+            << ": cannot be read as preferences; left as it is, settings not saved\n";
+  std::cerr.flush();
+  QuitNotice()(QString::fromStdString(Localized::kPrefsLeftAlone())
+                   .arg(QString::fromLocal8Bit(leftAlone.data(), qsizetype(leftAlone.size()))));
 }
 
 void App::localizeAboutMenu() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,23 @@ class App : public QApplication, public MenuHandler {
   // One item of an open-documents request: queued, and taken in 100 ms after
   // the last item.
   void DocumentOpened(const std::string& path);
-  // Writes the preference file; runs once, when the application quits.
+  // Writes the preference file; runs once, when the application quits. A
+  // preference file that could not be read as preferences is left as it is
+  // and said so once: a line on standard error and the quit notice.
   void Closing();
+  // What Closing does once: stores the window's settings, writes the file,
+  // and tells about a file left alone.
+  void SavePreferences();
+
+  // While `hold` answers true the queued items wait another period: a later
+  // launch is handing its paths over (OpenDocuments::Server::Receiving).
+  void SetIntakeHold(std::function<bool()> hold) { intakeHold_ = std::move(hold); }
+  bool IntakeHeld() const { return intakeHold_ && intakeHold_(); }
+
+  // Shows a message while the application quits; the default is a modal
+  // message box. Returns the previous one; an empty function restores it.
+  using Notice = std::function<void(const QString& text)>;
+  static Notice SetQuitNotice(Notice notice);
 
   // The about item's text from the executable's name and the language.
   void localizeAboutMenu();
@@ -53,4 +69,5 @@ class App : public QApplication, public MenuHandler {
 
  private:
   int preferenceWrites_ = 0;
+  std::function<bool()> intakeHold_;
 };

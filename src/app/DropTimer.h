@@ -11,7 +11,9 @@ class DropTimer : public QTimer {
 
   explicit DropTimer(QObject* parent = nullptr);
 
-  // Replaces the target list with the application's queued items and empties
-  // the queue.
+  // Replaces the target list with the application's queued items that exist
+  // and empties the queue; waits another period while the application holds
+  // its intake (App::IntakeHeld). When none of the items exists, the list
+  // stays as it is.
   void Action();
 };

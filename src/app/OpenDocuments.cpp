@@ -1,26 +1,26 @@
 #include "app/OpenDocuments.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <memory>
 #include <ostream>
 
+#include "app/SingleInstance.h"
+#include "platform/RuntimeFolder.h"
+
 namespace OpenDocuments {
 
 QString ServerName() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime + QStringLiteral("/quillane.socket");
-  return QDir::tempPath() + QStringLiteral("/quillane-") + QString::number(getuid()) +
-         QStringLiteral(".socket");
+  std::string why;
+  const std::string folder = RuntimeFolder::Find(why);
+  if (folder.empty()) return {};
+  return QString::fromStdString(SingleInstance::SocketPath(folder));
 }
 
 std::vector<std::string> PathsFromArguments(int argc, char** argv, int first) {
@@ -37,8 +37,6 @@ std::vector<std::string> PathsFromArguments(int argc, char** argv, int first) {
       path = cwd + "/" + path;
     }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;  // no such item: nothing to open
     paths.push_back(std::move(path));
   }
   return paths;
@@ -110,9 +108,27 @@ std::vector<std::string> DecodeAvailable(QByteArray& buffer, size_t limit) {
 HandOffResult ForwardToRunningInstance(const std::vector<std::string>& paths,
                                        const QString& serverName, int patienceMs,
                                        const QByteArray& activationToken) {
+  if (serverName.isEmpty()) return HandOffResult::NoRunningCopy;
+  int fd = -1;
+  std::string why;
+  switch (SingleInstance::ConnectToOwnSocket(serverName.toStdString(), fd, why)) {
+    case SingleInstance::ConnectResult::Connected:
+      return ForwardOver(fd, paths, patienceMs, activationToken);
+    case SingleInstance::ConnectResult::Foreign:
+      return HandOffResult::Refused;
+    case SingleInstance::ConnectResult::NotThere:
+      break;
+  }
+  return HandOffResult::NoRunningCopy;
+}
+
+HandOffResult ForwardOver(int connectedFd, const std::vector<std::string>& paths, int patienceMs,
+                          const QByteArray& activationToken) {
   QLocalSocket socket;
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(1000)) return HandOffResult::NoRunningCopy;
+  if (!socket.setSocketDescriptor(connectedFd)) {
+    ::close(connectedFd);
+    return HandOffResult::NoAnswer;
+  }
   socket.write(EncodeRequest(paths, activationToken));
 
   const qint64 expected = static_cast<qint64>(paths.size());
@@ -149,17 +165,25 @@ HandOffResult ForwardToRunningInstance(const std::vector<std::string>& paths,
 
 bool HandOffToRunningCopy(const std::vector<std::string>& paths, std::ostream& err,
                           const QString& serverName, int patienceMs) {
-  switch (ForwardToRunningInstance(paths, serverName, patienceMs)) {
+  return Delivered(ForwardToRunningInstance(paths, serverName, patienceMs), paths.size(), err);
+}
+
+bool Delivered(HandOffResult result, size_t pathCount, std::ostream& err) {
+  switch (result) {
     case HandOffResult::Delivered:
       return true;
     case HandOffResult::NoRunningCopy:
       return false;
     case HandOffResult::NoAnswer:
+      err << "quillane: the running copy did not answer in time";
+      break;
+    case HandOffResult::Refused:
+      err << "quillane: the socket of the running copy belongs to another user, nothing was sent "
+             "to it";
       break;
   }
-  err << "quillane: the running copy did not answer in time; opening a window of its own";
-  if (!paths.empty())
-    err << " with the " << paths.size() << (paths.size() == 1 ? " item" : " items");
+  err << "; opening a window of its own";
+  if (pathCount > 0) err << " with the " << pathCount << (pathCount == 1 ? " item" : " items");
   err << "\n";
   err.flush();
   return false;
@@ -167,6 +191,7 @@ bool HandOffToRunningCopy(const std::vector<std::string>& paths, std::ostream& e
 
 // One request as it arrives: the announced count, the token, the paths read.
 struct Server::Request {
+  QElapsedTimer since;  // from the connection
   QByteArray buffer;
   qint64 expected = -1;
   bool hasToken = false;
@@ -194,8 +219,26 @@ bool Server::Listen(const QString& serverName) {
     QLocalServer::removeServer(serverName);
     if (!server_->listen(serverName)) return false;
   }
-  connect(server_, &QLocalServer::newConnection, this, &Server::OnConnection);
+  Watch();
   return true;
+}
+
+bool Server::Listen(int listeningFd) {
+  server_ = new QLocalServer(this);
+  if (!server_->listen(static_cast<qintptr>(listeningFd))) return false;
+  Watch();
+  return true;
+}
+
+void Server::Watch() {
+  connect(server_, &QLocalServer::newConnection, this, &Server::OnConnection);
+}
+
+bool Server::Receiving() const {
+  for (const auto& request : live_) {
+    if (!request->done && request->since.elapsed() < kGatherMs) return true;
+  }
+  return false;
 }
 
 void Server::OnReadable(QLocalSocket* socket, Request& request) {
@@ -240,11 +283,23 @@ void Server::OnReadable(QLocalSocket* socket, Request& request) {
 
 void Server::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    // Only a process of ours may hand paths over: another local user could
+    // otherwise fill the list, or learn how we answer.
+    const std::optional<uid_t> peer = RuntimeFolder::PeerUid(int(socket->socketDescriptor()));
+    if (!peer || *peer != ::geteuid()) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto request = std::make_shared<Request>();
+    request->since.start();
+    live_.push_back(request);
     connect(socket, &QLocalSocket::readyRead, this,
             [this, socket, request] { OnReadable(socket, *request); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, request] {
       if (socket->bytesAvailable() > 0) OnReadable(socket, *request);
+      request->done = true;
+      live_.erase(std::remove(live_.begin(), live_.end(), request), live_.end());
       socket->deleteLater();
     });
     // Bytes that came with the connection itself.

@@ -59,6 +59,9 @@ constexpr Entry kEnglish[] = {
     {"Localized.kComposedForm", "composed (NFC) form"},
     {"Localized.kDecodedFrom", "decoded from %1"},
     {"Localized.kUndecodable", "not UTF-8, and no known encoding decodes it"},
+    {"Localized.kPrefsLeftAlone",
+     "The settings file %1 could not be read as Quillane settings. It was left as it is, "
+     "and the settings were not saved. To start with new settings, move the file aside."},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -125,6 +128,9 @@ constexpr Entry kJapanese[] = {
     {"Localized.kComposedForm", "合成済み（NFC）の形"},
     {"Localized.kDecodedFrom", "%1からデコード"},
     {"Localized.kUndecodable", "UTF-8ではなく、既知のエンコーディングでも読めません"},
+    {"Localized.kPrefsLeftAlone",
+     "設定ファイル %1 はQuillaneの設定として読めませんでした。ファイルはそのままにしてあり、"
+     "設定は保存されていません。新しい設定で始めるには、このファイルを別の場所に移してください。"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -288,6 +294,7 @@ QUILLANE_TEXT(Localized, Refused_Other)
 QUILLANE_TEXT(Localized, kComposedForm)
 QUILLANE_TEXT(Localized, kDecodedFrom)
 QUILLANE_TEXT(Localized, kUndecodable)
+QUILLANE_TEXT(Localized, kPrefsLeftAlone)
 }  // namespace Localized
 
 namespace LocalizedMenu {

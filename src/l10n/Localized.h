@@ -84,6 +84,8 @@ std::string Refused_Other(std::string_view lang = {});
 std::string kComposedForm(std::string_view lang = {});
 std::string kDecodedFrom(std::string_view lang = {});
 std::string kUndecodable(std::string_view lang = {});
+// The preference file could not be read as settings and was kept; %1 is its path.
+std::string kPrefsLeftAlone(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

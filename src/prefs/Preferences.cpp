@@ -182,6 +182,11 @@ void Raed() {
   }
 }
 
+std::string FileLeftAlone() {
+  if (!Prefs || Prefs->LeftAlone() == PrefsClass::Unusable::None || !Prefs->PrefsFile()) return {};
+  return Prefs->PrefsFile()->string();
+}
+
 void Save() {
   if (!Prefs) return;
   Prefs->Set("PrefsVer", pPrefsVer);

@@ -39,8 +39,14 @@ void Raed();
 void SetDefault();
 
 // Puts the four variables into the store and writes the file; does nothing
-// without a store. A failed write is silent.
+// without a store. A failed write is silent; so is a file that Raed left
+// alone (see FileLeftAlone), which the caller reports.
 void Save();
+
+// The preference file when Raed found one that cannot be read as
+// preferences (PrefsClass::LeftAlone): it is kept as it is and Save writes
+// nothing over it. Empty otherwise.
+std::string FileLeftAlone();
 
 // --- Platform seams (the desktop front end installs its own at start-up) ---
 

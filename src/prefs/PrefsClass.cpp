@@ -116,7 +116,15 @@ Shape ShapeOf(std::string_view text) {
   return shape;
 }
 
-enum class ReadResult { Read, Missing, Unusable };
+// Whether the text is one JSON object, however deep or long. The checking
+// parser keeps its nesting in a stack of its own, not in the call stack, and
+// builds nothing, so a hostile text costs linear time and no recursion.
+bool IsJsonObject(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '{' && PrefsClass::Value::accept(text);
+}
+
+enum class ReadResult { Read, Missing, NotAFile, TooLarge };
 
 // Reads the preference file whole. Only a regular file of at most `cap`
 // bytes is read: a FIFO would block the start and a link to a device could
@@ -125,14 +133,17 @@ ReadResult ReadPreferenceFile(const fs::path& path, std::size_t cap, std::string
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
-    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return ReadResult::Unusable;
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return ReadResult::NotAFile;
     throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > cap) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return ReadResult::Unusable;
+    return ReadResult::NotAFile;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    return ReadResult::TooLarge;
   }
   text.clear();
   std::vector<char> block(64 * 1024);
@@ -148,7 +159,7 @@ ReadResult ReadPreferenceFile(const fs::path& path, std::size_t cap, std::string
     text.append(block.data(), static_cast<std::size_t>(n));
     if (text.size() > cap) {  // grew while being read
       ::close(fd);
-      return ReadResult::Unusable;
+      return ReadResult::TooLarge;
     }
   }
   ::close(fd);
@@ -220,12 +231,37 @@ PrefsClass::Value PrefsClass::Get(std::string_view key) const {
 }
 
 bool PrefsClass::Load() {
+  mLeftAlone = Unusable::None;
   const fs::path folder = AppFolder();
   if (!fs::exists(folder)) fs::create_directories(folder);
   mPrefsFile = folder / (mAppName + ".pref");
   std::string content;
-  if (ReadPreferenceFile(*mPrefsFile, kMaxFileSize, content) != ReadResult::Read) return false;
-  return LoadText(content);
+  ReadResult read = ReadResult::Missing;
+  try {
+    read = ReadPreferenceFile(*mPrefsFile, kMaxFileSize, content);
+  } catch (...) {
+    // Write-only or on a failing disk: what it holds is unknown, so it stays.
+    mLeftAlone = Unusable::Unreadable;
+    throw;
+  }
+  switch (read) {
+    case ReadResult::Missing:
+      return false;
+    case ReadResult::NotAFile:
+      mLeftAlone = Unusable::NotAFile;
+      return false;
+    case ReadResult::TooLarge:
+      mLeftAlone = Unusable::TooLarge;
+      return false;
+    case ReadResult::Read:
+      break;
+  }
+  if (LoadText(content)) return true;
+  // Refused only for its size or depth, a JSON object is still a preference
+  // file (ours, grown hostile) and is replaced on quit; any other text may be
+  // the user's own file behind a link, and is left as it is.
+  if (!IsJsonObject(content)) mLeftAlone = Unusable::NotPreferences;
+  return false;
 }
 
 bool PrefsClass::LoadText(std::string_view text) {
@@ -244,7 +280,7 @@ bool PrefsClass::LoadText(std::string_view text) {
 }
 
 bool PrefsClass::Save() {
-  if (!mPrefsFile) return false;
+  if (!mPrefsFile || mLeftAlone != Unusable::None) return false;
   const std::optional<fs::path> target = WriteTarget(*mPrefsFile);
   if (!target) return false;
   struct stat old {};
@@ -286,6 +322,7 @@ void PrefsClass::Remove() {
   if (!fs::exists(folder)) return;
   mPrefsFile = folder / (mAppName + ".pref");
   if (fs::exists(*mPrefsFile)) fs::remove(*mPrefsFile);
+  mLeftAlone = Unusable::None;
 }
 
 bool PrefsClass::Has(std::string_view key) const {

@@ -51,6 +51,20 @@ class PrefsClass {
   // (std::filesystem_error / std::system_error).
   bool Load();
 
+  // Why the last Load left an existing file alone: it cannot be read as
+  // preferences, so it may well be somebody else's (a link to the user's
+  // notes, a FIFO, a folder). Save then writes nothing over it. A JSON
+  // object is ours even when it lacks our keys or exceeds kMaxDepth or
+  // kMaxElements (it is then replaced by the defaults, as before).
+  enum class Unusable {
+    None,
+    NotAFile,        // a FIFO, a device, a folder, a loop of links
+    TooLarge,        // larger than kMaxFileSize
+    Unreadable,      // opening or reading it failed (Load threw)
+    NotPreferences,  // a text that is not a JSON object
+  };
+  Unusable LeftAlone() const { return mLeftAlone; }
+
   // What Load does with the file's text: whitespace only counts as {};
   // anything but a JSON object, or one nested deeper than kMaxDepth or with
   // more than kMaxElements members and elements in all, is refused (false,
@@ -83,7 +97,8 @@ class PrefsClass {
   Value operator[](std::string_view key) const { return Get(key); }
 
   // Writes the whole object, indented, to the file that Load or Remove
-  // resolved; false when neither ran or on an input/output error. The file is
+  // resolved; false when neither ran, when Load left the file alone
+  // (LeftAlone), or on an input/output error. The file is
   // replaced atomically (temporary file in the same folder, fsync, rename), so
   // a failed write leaves the previous file as it was; it keeps its mode and,
   // where allowed, its owner. A symbolic link is written through: its final
@@ -130,4 +145,5 @@ class PrefsClass {
   Value mPrefs;
   std::optional<std::filesystem::path> mPrefsFile;
   std::string mAppName;
+  Unusable mLeftAlone = Unusable::None;
 };

@@ -74,6 +74,9 @@ const TextRow kTexts[] = {
     {Localized::kDecodedFrom, "Localized.kDecodedFrom", "decoded from %1"},
     {Localized::kUndecodable, "Localized.kUndecodable",
      "not UTF-8, and no known encoding decodes it"},
+    {Localized::kPrefsLeftAlone, "Localized.kPrefsLeftAlone",
+     "The settings file %1 could not be read as Quillane settings. It was left as it is, and the "
+     "settings were not saved. To start with new settings, move the file aside."},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},

@@ -249,6 +249,72 @@ TEST_F(HostilePrefsTest, AFileWeMayNotWriteIsLeftAlone) {
   }
 }
 
+// A file that cannot be read as preferences may be somebody else's (a link to
+// the user's notes, a data file): it stays byte for byte, and the caller is
+// told so. A JSON object is ours even without our keys, and is written.
+TEST_F(HostilePrefsTest, OnlyAFileReadableAsPreferencesIsWrittenOnQuit) {
+  const fs::path notes = Outside() / "notes.txt";
+  struct Row {
+    const char* what;
+    std::string text;  // what the file (or the linked file) holds
+    bool linked;       // quillane.pref is a link to notes.txt outside
+    bool leftAlone;
+  };
+  const std::string big = "{\"Pad\":\"" + std::string(PrefsClass::kMaxFileSize, 'x') + "\"}";
+  const Row rows[] = {
+      {"a link to the user's notes", "groceries: milk, eggs\n", true, true},
+      {"plain text in place", "window=10,50,600,400\n", false, true},
+      {"a JSON array", "[10, 50, 600, 400]\n", false, true},
+      {"a JSON string", "\"PrefsVer\"\n", false, true},
+      {"an object cut short", "{\"PrefsVer\": 1, \"Checks\": [1, 0", false, true},
+      {"invalid UTF-8 notes behind a link", "\xFF\xFE{\n", true, true},
+      {"larger than the cap", big, false, true},
+      {"an object without our keys, behind a link", "{\"Theirs\": \"kept\"}", true, false},
+      {"an object nested beyond the limit", Nested(PrefsClass::kMaxDepth + 5), false, false},
+      {"whitespace only", " \n", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(File());
+    fs::remove(notes);
+    const fs::path holder = row.linked ? notes : File();
+    Write(holder, row.text);
+    if (row.linked) fs::create_symlink(notes, File());
+
+    StartAndQuit();
+    EXPECT_EQ(Preferences::FileLeftAlone(), row.leftAlone ? File().string() : std::string());
+    EXPECT_EQ(fs::is_symlink(File()), row.linked);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quillane.pref"});
+    if (row.leftAlone) {
+      EXPECT_EQ(Read(holder), row.text) << "left as it was";
+      EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{10, 50, 600, 400}));
+      EXPECT_FALSE(Preferences::Prefs->Save()) << "nor written by a later save";
+      EXPECT_EQ(Read(holder), row.text);
+    } else {
+      const Json written = Json::parse(Read(holder));
+      EXPECT_EQ(written["IsShowDescription"], false);
+      if (row.linked) {
+        EXPECT_EQ(written["Theirs"], "kept");
+      }
+    }
+  }
+}
+
+TEST_F(HostilePrefsTest, NotAFileIsReportedAsLeftAlone) {
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+  StartAndQuit();
+  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PrefsClass::Unusable::NotAFile);
+  EXPECT_EQ(Preferences::FileLeftAlone(), File().string());
+  fs::remove(File());
+  fs::create_directory(File());
+  StartAndQuit();
+  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PrefsClass::Unusable::NotAFile);
+  fs::remove(File());
+  StartAndQuit();  // no file at all: made afresh, nothing to report
+  EXPECT_EQ(Preferences::FileLeftAlone(), "");
+  EXPECT_TRUE(fs::is_regular_file(File()));
+}
+
 TEST_F(HostilePrefsTest, AWritableFileKeepsItsModeWhenReplaced) {
   Write(File(), "{}");
   ASSERT_EQ(::chmod(File().c_str(), 0640), 0);

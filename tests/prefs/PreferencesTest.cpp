@@ -97,7 +97,9 @@ TEST_F(PrefsTest, WhitespaceOnlyFileLoadsAsEmptyObject) {
   EXPECT_EQ(prefs.Object(), Json::object());
 }
 
-TEST_F(PrefsTest, UnparsableFileFailsKeepsTheStoreAndIsRewrittenValid) {
+// A text that is not a JSON object cannot be read as preferences: it may be
+// the user's own file behind a link, so it stays as it is.
+TEST_F(PrefsTest, UnparsableFileFailsKeepsTheStoreAndIsLeftAsItIs) {
   const char* texts[] = {
       "{\"PrefsVer\": 1,",   // cut short
       "{\"a\":1} trailing",  // garbage after the object
@@ -114,8 +116,9 @@ TEST_F(PrefsTest, UnparsableFileFailsKeepsTheStoreAndIsRewrittenValid) {
     EXPECT_FALSE(prefs.Has("PrefsVer"));
     EXPECT_FALSE(prefs.Has("a"));
     EXPECT_EQ(prefs.Get("Earlier"), 5);
-    EXPECT_TRUE(prefs.Save());
-    EXPECT_EQ(ReadJson(), Json::parse(R"({"Earlier":5})"));
+    EXPECT_EQ(prefs.LeftAlone(), PrefsClass::Unusable::NotPreferences);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(ReadFile(), text);
   }
 }
 
@@ -371,14 +374,16 @@ TEST_F(PrefsTest, WhitespaceOnlyFileAppliesNoDefaults) {
   EXPECT_FALSE(Preferences::Prefs->Has("WindowLTWH"));
 }
 
-TEST_F(PrefsTest, InvalidJsonAppliesDefaultsAndQuittingRewritesIt) {
-  WriteFile("{\"PrefsVer\": 1, \"Checks\": [1,");
+TEST_F(PrefsTest, InvalidJsonAppliesDefaultsAndQuittingLeavesItAsItIs) {
+  const std::string text = "{\"PrefsVer\": 1, \"Checks\": [1,";
+  WriteFile(text);
   Preferences::Raed();
   EXPECT_TRUE(Preferences::pIsShowDescription);
   EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{10, 50, 600, 400}));
   EXPECT_FALSE(Preferences::Prefs->Has("WindowLTWH"));
   Preferences::Save();
-  EXPECT_EQ(ReadJson()["IsShowDescription"], true);
+  EXPECT_EQ(ReadFile(), text);
+  EXPECT_EQ(Preferences::FileLeftAlone(), File().string());
 }
 
 TEST_F(PrefsTest, PrefsVerIsKeptAsRead) {

@@ -58,6 +58,42 @@ TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
   EXPECT_TRUE(app_->DropItems.empty());
 }
 
+// Items that are not there are dropped when the batch is taken in (they are
+// not looked up at launch); a batch of only those leaves the list alone.
+TEST_F(AppTest, TheBatchDropsMissingItemsAndKeepsTheListWhenNoneIsLeft) {
+  Window1* w = OpenWindow();
+  const std::string here = uitest::MakeFile(files_, QStringLiteral("here.txt")).toStdString();
+  const std::string gone = files_.filePath(QStringLiteral("gone.txt")).toStdString();
+  QSignalSpy intakes(w, &Window1::takenIn);
+  app_->DocumentOpened(gone);
+  app_->DocumentOpened(here);
+  ASSERT_TRUE(intakes.wait(3000));
+  ASSERT_EQ(w->Targets()->rowCount(), 1);
+  EXPECT_EQ(w->Targets()->Entry(0).path, here);
+
+  app_->DocumentOpened(gone);
+  EXPECT_TRUE(uitest::WaitUntil([this] { return app_->DropItems.empty(); }));
+  EXPECT_FALSE(intakes.wait(200));
+  EXPECT_EQ(w->Targets()->rowCount(), 1) << "a batch of missing items emptied the list";
+}
+
+// While a later launch is still handing its paths over, the batch waits for
+// them instead of being replaced by them a moment later.
+TEST_F(AppTest, AHeldIntakeWaitsAndThenTakesEverythingInOneBatch) {
+  Window1* w = OpenWindow();
+  bool held = true;
+  app_->SetIntakeHold([&held] { return held; });
+  QSignalSpy intakes(w, &Window1::takenIn);
+  app_->DocumentOpened(uitest::MakeFile(files_, QStringLiteral("own.txt")).toStdString());
+  EXPECT_FALSE(intakes.wait(400)) << "taken in while held";
+  app_->DocumentOpened(uitest::MakeFile(files_, QStringLiteral("handed.txt")).toStdString());
+  held = false;
+  ASSERT_TRUE(intakes.wait(3000));
+  app_->SetIntakeHold({});
+  EXPECT_EQ(intakes.count(), 1);
+  EXPECT_EQ(w->Targets()->rowCount(), 2);
+}
+
 TEST_F(AppTest, TheSameItemTwiceFillsTwoRows) {
   Window1* w = OpenWindow();
   const std::string path = uitest::MakeFile(files_, QStringLiteral("twice.txt")).toStdString();
@@ -103,6 +139,36 @@ TEST_F(AppTest, ClosingWritesThePreferenceFileOnceWithTwentyChecks) {
   std::ifstream again(file);
   std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "{}");
+}
+
+// A preference file that is not ours to overwrite: kept, and said on quit
+// (Closing runs once, see above).
+TEST_F(AppTest, ClosingTellsOnceThatAnUnreadablePreferenceFileWasKept) {
+  QTemporaryDir outside;
+  const QString notes = outside.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("call the plumber\n");
+  }
+  const QString name = QString::fromStdString(Preferences::ExecutableName());
+  const QString folder = prefsDir_.filePath(name);
+  QDir().mkpath(folder);
+  const QString pref = folder + QLatin1Char('/') + name + QStringLiteral(".pref");
+  QFile::remove(pref);
+  ASSERT_TRUE(QFile::link(notes, pref));
+  QStringList notices;
+  App::Notice previous = App::SetQuitNotice([&](const QString& text) { notices << text; });
+  Preferences::Raed();
+  OpenWindow();
+  app_->SavePreferences();  // what the one Closing does
+  App::SetQuitNotice(previous);
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices.front().contains(pref)) << notices.front().toStdString();
+  QFile f(notes);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("call the plumber\n"));
+  EXPECT_TRUE(QFileInfo(pref).isSymLink());
 }
 
 TEST_F(AppTest, OpeningSurvivesAPreferenceFolderThatCannotBeMade) {

@@ -206,7 +206,9 @@ TEST_F(HandOffTest, OnlyARequestWithTheSendersGoAheadIsTakenIn) {
   }
 }
 
-TEST(OpenDocuments, LaunchArgumentsBecomeAbsolutePathsOfExistingItems) {
+// Nothing is looked up at launch (a hung share must not keep the window from
+// opening): a missing item is passed on too, and dropped by the intake.
+TEST(OpenDocuments, LaunchArgumentsBecomeAbsolutePathsUnchecked) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   uitest::MakeFile(dir, QStringLiteral("here.txt"));
@@ -214,16 +216,18 @@ TEST(OpenDocuments, LaunchArgumentsBecomeAbsolutePathsOfExistingItems) {
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
   std::string abs = dir.filePath(QStringLiteral("here.txt")).toStdString();
   std::string folder = dir.path().toStdString() + "/";
-  char a0[] = "quillane", a1[] = "here.txt", a2[] = "missing.txt";
-  char* argv[] = {a0, a1, a2, abs.data(), folder.data()};
-  const std::vector<std::string> paths = OpenDocuments::PathsFromArguments(5, argv);
+  char a0[] = "quillane", a1[] = "here.txt", a2[] = "missing.txt", a3[] = "";
+  char* argv[] = {a0, a1, a2, abs.data(), folder.data(), a3};
+  const std::vector<std::string> paths = OpenDocuments::PathsFromArguments(6, argv);
   QDir::setCurrent(saved);
   const std::string real = QDir(dir.path()).canonicalPath().toStdString();
-  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_EQ(paths.size(), 4u);
   EXPECT_EQ(QDir(QString::fromStdString(paths[0])).canonicalPath().toStdString(),
             real + "/here.txt");
-  EXPECT_EQ(paths[1], abs);
-  EXPECT_EQ(paths[2], dir.path().toStdString());
+  EXPECT_EQ(paths[1].substr(paths[1].size() - 12), "/missing.txt");
+  EXPECT_EQ(paths[1].front(), '/');
+  EXPECT_EQ(paths[2], abs);
+  EXPECT_EQ(paths[3], dir.path().toStdString());
 }
 
 // The running copy's window, minimized and behind, comes forward with the
