@@ -21,6 +21,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -528,9 +530,22 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
       w, uitest::Urls({mount.filePath("t.TXT"), mount.filePath("u.TXT"), mount.filePath("v.TXT")}));
   ASSERT_EQ(w->Targets()->rowCount(), 3);
   ASSERT_TRUE(w->PushButtonRun->isEnabled());
-  // The rows are on screen before the share stops, as a user sees them.
+  // The rows are on screen before the share stops, as a user sees them (a
+  // row's icon is still made on the UI thread when it is first drawn).
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   w->ListBoxName->viewport()->repaint();
   ASSERT_EQ(::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP), 0);
+  // Should the UI thread itself wait for the share, the share answers again
+  // after 10 s and the test fails instead of hanging.
+  const pid_t daemonPid = static_cast<pid_t>(daemon.processId());
+  std::jthread watchdog([daemonPid](std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; })) {
+      if (!stop.stop_requested()) ::kill(daemonPid, SIGCONT);
+    }
+  });
 
   int paintsWhileStopped = 0;
   bool cancelled = false;
@@ -555,9 +570,11 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
   });
   w->PushButtonRun->click();
 
+  watchdog.request_stop();
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(paintsWhileStopped, 5);
   EXPECT_GE(stopped.elapsed(), 1500);
+  EXPECT_LT(stopped.elapsed(), 10000) << "the window waited for the share itself";
   // The item in flight was renamed once the share answered; no other.
   EXPECT_TRUE(QFileInfo::exists(under.filePath("t.txt")));
   EXPECT_TRUE(QFileInfo::exists(under.filePath("u.TXT")));
