@@ -49,7 +49,7 @@ constexpr Entry kEnglish[] = {
     {"Localized.Conflict_Exists", "Another item in this folder already has this name."},
     {"Localized.Conflict_Duplicate", "An item higher in the list takes this name first."},
     {"Localized.Conflict_TooLong", "This name is longer than the volume allows."},
-    {"Localized.Could_Not_Rename", "%1 of %2 items could not be renamed"},
+    {"Localized.Could_Not_Rename", "%1 items could not be renamed"},
     {"Localized.Refused_Permission",
      "Permission denied: the volume is read-only or the item is locked or protected"},
     {"Localized.Refused_TooLong", "The name is too long for the volume"},
@@ -62,6 +62,17 @@ constexpr Entry kEnglish[] = {
     {"Localized.kPrefsLeftAlone",
      "The settings file %1 could not be read as Quillane settings. It was left as it is, "
      "and the settings were not saved. To start with new settings, move the file aside."},
+    {"Localized.Could_Not_Rename_One", "1 item could not be renamed"},
+    {"Localized.Could_Not_Undo", "%1 items could not be undone"},
+    {"Localized.Could_Not_Undo_One", "1 item could not be undone"},
+    {"Localized.Undo_OldNameTaken", "Another item has its old name now"},
+    {"Localized.Undo_Missing", "It is no longer where it was renamed"},
+    {"Localized.Undo_Unreadable",
+     "The record of the renaming could not be read, so nothing was undone."},
+    {"Localized.Work_Reading", "Reading the items\u2026"},
+    {"Localized.Work_Renaming", "Renaming\u2026"},
+    {"Localized.Work_Undoing", "Undoing the renaming\u2026"},
+    {"Localized.Work_Stopping", "Stopping after the current item\u2026"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -118,7 +129,7 @@ constexpr Entry kJapanese[] = {
     {"Localized.Conflict_Exists", "このフォルダには同じ名前の項目がすでにあります。"},
     {"Localized.Conflict_Duplicate", "リストで上にある項目が先にこの名前になります。"},
     {"Localized.Conflict_TooLong", "この名前はボリュームで使える長さを超えています。"},
-    {"Localized.Could_Not_Rename", "%2 項目中 %1 項目の名前を変更できませんでした"},
+    {"Localized.Could_Not_Rename", "%1 項目の名前を変更できませんでした"},
     {"Localized.Refused_Permission",
      "アクセス権がありません（読み出し専用のボリューム、またはロックされた項目）"},
     {"Localized.Refused_TooLong", "名前がボリュームに対して長すぎます"},
@@ -131,6 +142,17 @@ constexpr Entry kJapanese[] = {
     {"Localized.kPrefsLeftAlone",
      "設定ファイル %1 はQuillaneの設定として読めませんでした。ファイルはそのままにしてあり、"
      "設定は保存されていません。新しい設定で始めるには、このファイルを別の場所に移してください。"},
+    {"Localized.Could_Not_Rename_One", "1 項目の名前を変更できませんでした"},
+    {"Localized.Could_Not_Undo", "%1 項目を元に戻せませんでした"},
+    {"Localized.Could_Not_Undo_One", "1 項目を元に戻せませんでした"},
+    {"Localized.Undo_OldNameTaken", "元の名前はほかの項目が使っています"},
+    {"Localized.Undo_Missing", "名前を変更した場所にありません"},
+    {"Localized.Undo_Unreadable",
+     "名前の変更の記録を読み込めなかったため、何も元に戻していません。"},
+    {"Localized.Work_Reading", "項目を読み込んでいます\u2026"},
+    {"Localized.Work_Renaming", "名前を変更しています\u2026"},
+    {"Localized.Work_Undoing", "名前の変更を元に戻しています\u2026"},
+    {"Localized.Work_Stopping", "現在の項目が終わりしだい中止します\u2026"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -295,6 +317,16 @@ QUILLANE_TEXT(Localized, kComposedForm)
 QUILLANE_TEXT(Localized, kDecodedFrom)
 QUILLANE_TEXT(Localized, kUndecodable)
 QUILLANE_TEXT(Localized, kPrefsLeftAlone)
+QUILLANE_TEXT(Localized, Could_Not_Rename_One)
+QUILLANE_TEXT(Localized, Could_Not_Undo)
+QUILLANE_TEXT(Localized, Could_Not_Undo_One)
+QUILLANE_TEXT(Localized, Undo_OldNameTaken)
+QUILLANE_TEXT(Localized, Undo_Missing)
+QUILLANE_TEXT(Localized, Undo_Unreadable)
+QUILLANE_TEXT(Localized, Work_Reading)
+QUILLANE_TEXT(Localized, Work_Renaming)
+QUILLANE_TEXT(Localized, Work_Undoing)
+QUILLANE_TEXT(Localized, Work_Stopping)
 }  // namespace Localized
 
 namespace LocalizedMenu {

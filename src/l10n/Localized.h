@@ -86,6 +86,19 @@ std::string kDecodedFrom(std::string_view lang = {});
 std::string kUndecodable(std::string_view lang = {});
 // The preference file could not be read as settings and was kept; %1 is its path.
 std::string kPrefsLeftAlone(std::string_view lang = {});
+// After a rename run and an undo: "%1" is a count of items, never one.
+std::string Could_Not_Rename_One(std::string_view lang = {});
+std::string Could_Not_Undo(std::string_view lang = {});
+std::string Could_Not_Undo_One(std::string_view lang = {});
+// Why an item of a run could not be undone.
+std::string Undo_OldNameTaken(std::string_view lang = {});
+std::string Undo_Missing(std::string_view lang = {});
+std::string Undo_Unreadable(std::string_view lang = {});
+// What the progress of the window's file-system work says.
+std::string Work_Reading(std::string_view lang = {});
+std::string Work_Renaming(std::string_view lang = {});
+std::string Work_Undoing(std::string_view lang = {});
+std::string Work_Stopping(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

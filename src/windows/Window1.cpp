@@ -36,6 +36,7 @@
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
 #include "targets/myListBox.h"
+#include "windows/ModalWork.h"
 #include "windows/SettingButton.h"
 #include "windows/WindowEx.h"
 #include "windows/WindowTexts.h"
@@ -82,6 +83,221 @@ std::string RefusalReason(FileSys::Error error) {
 }
 
 constexpr const char* kRefusalMessageName = "RenameRefusals";
+constexpr const char* kUndoMessageName = "UndoProblems";
+
+// A fresh random UUID as text (upper case); safe on any thread.
+std::string NewUuid() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+// What the window's file-system work runs on, besides its own copies.
+struct WorkContext {
+  FileSys::FileSystem* fs = nullptr;
+  std::shared_ptr<Conflicts::Predictor> conflicts;
+  // Filled by ReadFolderFacts.
+  std::map<std::string, bool> composition;
+};
+
+// Reads what the simulation and the conflict marking will ask of the
+// entries' folders, so that the UI thread never waits for a volume.
+void ReadFolderFacts(WorkContext& context, std::span<const TargetEntry> entries) {
+  context.conflicts->Forget();
+  context.conflicts->ReadAhead(entries);
+  // A read-ahead first waits for the one before it: an empty one thus waits
+  // for the folders above to be read.
+  context.conflicts->ReadAhead({});
+  context.composition.clear();
+  for (const TargetEntry& entry : entries) {
+    if (entry.path.empty()) continue;
+    std::string folder = FileSys::ParentOf(entry.path);
+    if (context.composition.count(folder) != 0) continue;
+    const bool change = Platform::CompositionIsChange(folder);
+    context.composition.emplace(std::move(folder), change);
+  }
+}
+
+// The entries for the items at `paths`; stops early when cancelled.
+std::vector<TargetEntry> ReadIntake(FileSys::FileSystem& fs, const std::vector<std::string>& paths,
+                                    ModalWork::Control& control) {
+  std::vector<TargetEntry> entries;
+  entries.reserve(paths.size());
+  control.SetTotal(paths.size());
+  // Each folder's identity is recorded now, so that a rename later happens
+  // only in the folder that was read (dropped items mostly share one).
+  std::string lastDir;
+  FileSys::FolderId lastId;
+  bool first = true;
+  std::size_t done = 0;
+  for (const std::string& path : paths) {
+    if (control.Cancelled()) break;
+    control.SetDone(done++);
+    if (path.empty()) continue;  // no file reference
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name.front() == '.') continue;
+    const std::string_view dir = slash == std::string::npos
+                                     ? std::string_view(".")
+                                     : std::string_view(path).substr(0, slash);
+    if (first || dir != lastDir) {
+      lastDir.assign(dir);
+      lastId = fs.Identify(lastDir);
+      first = false;
+    }
+    entries.push_back(TargetEntry{path, std::string(name), std::string(), true, lastId});
+  }
+  return entries;
+}
+
+// Reads the entries' current names as their folders hold them now (the
+// spelling may differ on volumes that ignore case). Returns how many rows
+// were read: all of them, or up to the first item that is gone when
+// `stopAtMissing` (later rows keep their names), or up to a cancel.
+std::size_t ReadNames(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries,
+                      bool stopAtMissing, ModalWork::Control& control) {
+  control.SetTotal(entries.size());
+  // One folder open at a time, its listing read once.
+  std::string dir;
+  FileSys::FolderId dirId;
+  std::unique_ptr<FileSys::Folder> folder;
+  std::optional<FileSys::Listing> listing;
+  for (std::size_t row = 0; row < entries.size(); ++row) {
+    if (control.Cancelled()) return row;
+    control.SetDone(row);
+    TargetEntry& entry = entries[row];
+    const std::string& path = entry.path;
+    if (!path.empty() && (!folder || FileSys::ParentOf(path) != dir || !(entry.folder == dirId))) {
+      dir = FileSys::ParentOf(path);
+      dirId = entry.folder;
+      FileSys::Error error;
+      folder = fs.OpenFolder(dir, dirId, error);
+      listing.reset();
+    }
+    const std::string name = FileSys::NameOf(path);
+    if (path.empty() || !folder || !folder->Exists(name)) {
+      if (stopAtMissing) return row;
+      continue;
+    }
+    if (!listing) {
+      auto names = folder->Names();
+      listing.emplace(names ? std::move(*names) : std::vector<std::string>{});
+    }
+    entry.currentName = listing->Stored(name).value_or(name);
+  }
+  return entries.size();
+}
+
+// Passes a run's record on to the journal (when there is one) and lets
+// Cancel stop the run after the item in flight: the entries after it lose
+// their proposals in the run's own copy, so the run passes over them.
+class StoppableJournal final : public RenameExecution::Journal {
+ public:
+  StoppableJournal(RenameExecution::Journal* journal, std::span<TargetEntry> entries,
+                   ModalWork::Control& control)
+      : journal_(journal), entries_(entries), control_(control) {}
+
+  bool Planned(std::span<RenameExecution::Step> steps) override {
+    control_.SetTotal(steps.size());
+    return journal_ == nullptr || journal_->Planned(steps);
+  }
+
+  void Done(const RenameExecution::Step& step,
+            const RenameExecution::EntryOutcome& outcome) override {
+    if (journal_ != nullptr) journal_->Done(step, outcome);
+    control_.SetDone(++done_);
+    if (!stopped_ && control_.Cancelled()) {
+      stopped_ = true;
+      for (std::size_t i = step.index + 1; i < entries_.size(); ++i)
+        entries_[i].proposedName.clear();
+    }
+  }
+
+ private:
+  RenameExecution::Journal* journal_;
+  std::span<TargetEntry> entries_;
+  ModalWork::Control& control_;
+  std::size_t done_ = 0;
+  bool stopped_ = false;
+};
+
+// A rename run over `entries` (the window's copy), written ahead to a new
+// journal. Returns the journal's path when the run renamed something and
+// can be undone, else "".
+std::string RunRename(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries,
+                      std::vector<RenameExecution::EntryOutcome>& outcomes,
+                      ModalWork::Control& control) {
+  // Without a journal (no state folder) the run goes ahead all the same.
+  std::string error;
+  std::unique_ptr<UndoJournal::Writer> journal;
+  const bool any = std::any_of(entries.begin(), entries.end(),
+                               [](const TargetEntry& e) { return !e.proposedName.empty(); });
+  if (any) journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+  StoppableJournal stoppable(journal.get(), entries, control);
+  outcomes = RenameExecution::Run(entries, fs, NewUuid, &stoppable);
+  if (!journal) return {};
+  journal->Finish();
+  const bool renamed = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) {
+    return o.outcome == RenameExecution::Outcome::Renamed;
+  });
+  return renamed ? journal->Path() : std::string();
+}
+
+// An item of an undo that could not be undone: its name and why.
+using UndoProblem = std::pair<std::string, std::string>;
+
+// Undoes the run of `journalPath`; the entries (the window's copy) follow
+// their items back, also the ones inside restored folders. False when the
+// journal cannot be read.
+bool RunUndo(FileSys::FileSystem& fs, const std::string& journalPath,
+             std::vector<TargetEntry>& entries, std::vector<UndoProblem>& problems) {
+  const std::optional<UndoJournal::RunInfo> run = UndoJournal::Load(journalPath);
+  if (!run) return false;
+  const UndoJournal::UndoReport report = UndoJournal::Undo(*run, fs);
+
+  std::map<std::string, std::size_t> rowOf;
+  for (std::size_t row = 0; row < entries.size(); ++row) {
+    if (!entries[row].path.empty()) rowOf.emplace(entries[row].path, row);
+  }
+  for (const UndoJournal::UndoItem& item : report.items) {
+    switch (item.status) {
+      case UndoJournal::Status::Restored:
+        break;
+      case UndoJournal::Status::NotRenamed:
+        continue;  // nothing of it to undo
+      case UndoJournal::Status::OldNameTaken:
+        problems.emplace_back(item.to, Localized::Undo_OldNameTaken());
+        continue;
+      case UndoJournal::Status::Missing:
+        problems.emplace_back(item.to, Localized::Undo_Missing());
+        continue;
+      case UndoJournal::Status::Refused:
+        problems.emplace_back(item.to, RefusalReason(item.error));
+        continue;
+      default:
+        problems.emplace_back(item.to, UndoJournal::Describe(item));
+        continue;
+    }
+    const std::string from = FileSys::Join(item.dir, item.source);
+    const std::string to = FileSys::Join(item.dir, item.from);
+    std::vector<std::pair<std::string, std::size_t>> moved;
+    if (auto it = rowOf.find(from); it != rowOf.end()) {
+      entries[it->second].currentName = item.from;
+      moved.emplace_back(to, it->second);
+      rowOf.erase(it);
+    }
+    const std::string below = from + "/";
+    for (auto it = rowOf.lower_bound(below); it != rowOf.end() && it->first.starts_with(below);) {
+      moved.emplace_back(to + it->first.substr(from.size()), it->second);
+      it = rowOf.erase(it);
+    }
+    for (auto& [path, row] : moved) {
+      entries[row].path = path;
+      rowOf.emplace(std::move(path), row);
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -137,9 +353,12 @@ class Window1::Surface : public QWidget {
   Window1* window_;
 };
 
-Window1::Window1(QWidget* parent)
-    : QMainWindow(parent), conflicts_(std::make_unique<Conflicts::Predictor>(FileSys::Real())) {
+Window1::Window1(QWidget* parent, FileSys::FileSystem* fs)
+    : QMainWindow(parent),
+      fs_(fs != nullptr ? fs : &FileSys::Real()),
+      conflicts_(std::make_shared<Conflicts::Predictor>(fs != nullptr ? *fs : FileSys::Real())) {
   g_window = this;
+  work_ = new ModalWork(this);
   setWindowTitle(QStringLiteral("Quillane"));
   setWindowFlag(Qt::WindowFullscreenButtonHint, false);
   MainMenuBar::Install(this);
@@ -281,17 +500,21 @@ void Window1::RedrawLists() {
   ListBox1->viewport()->update();
 }
 
+void Window1::SetRenameEnabled(bool enabled) {
+  if (!enabled && focusWidget() == PushButtonRun) ListBoxName->setFocus(Qt::OtherFocusReason);
+  PushButtonRun->setEnabled(enabled);
+}
+
 void Window1::RenameSimulation() {
-  PushButtonRun->setEnabled(false);
   RenameSimulation::Options options;
   options.fromEncoding = LegacyEncoding::Choice::Auto;
-  // Asked only for names that compose; each folder once per run.
-  std::map<std::string, bool> folders;
-  options.compositionIsChangeAt = [&folders](const std::string& path) {
+  // Asked only for names that compose; each folder once, mostly read on the
+  // worker beforehand.
+  options.compositionIsChangeAt = [this](const std::string& path) {
     const std::string folder = FileSys::ParentOf(path);
-    auto it = folders.find(folder);
-    if (it == folders.end()) {
-      it = folders.emplace(folder, Platform::CompositionIsChange(folder)).first;
+    auto it = composition_.find(folder);
+    if (it == composition_.end()) {
+      it = composition_.emplace(folder, Platform::CompositionIsChange(folder)).first;
     }
     return it->second;
   };
@@ -300,7 +523,7 @@ void Window1::RenameSimulation() {
   // The proposals that the run would skip, against the folders as last read.
   conflicts_->Mark(targets_->Entries());
   ListBox1->Rules()->SetHits(result.hits);
-  PushButtonRun->setEnabled(result.renameEnabled);
+  SetRenameEnabled(result.renameEnabled);
   targets_->ProposalsChanged();
   ListBox1->viewport()->update();
 }
@@ -316,80 +539,79 @@ void Window1::DropObject(const QList<QUrl>& urls) {
 }
 
 void Window1::TakeIn(const std::vector<std::string>& paths) {
-  targets_->Clear();
-  conflicts_->Forget();
-  PushButtonRun->setEnabled(false);
-  std::vector<TargetEntry> entries;
-  entries.reserve(paths.size());
-  // Each folder's identity is recorded now, so that a rename later happens
-  // only in the folder that was read (dropped items mostly share one).
-  FileSys::FileSystem& fs = FileSys::Real();
-  std::string lastDir;
-  FileSys::FolderId lastId;
-  bool first = true;
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;  // no file reference
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-    if (name.empty() || name.front() == '.') continue;
-    const std::string_view dir = slash == std::string::npos
-                                     ? std::string_view(".")
-                                     : std::string_view(path).substr(0, slash);
-    if (first || dir != lastDir) {
-      lastDir.assign(dir);
-      lastId = fs.Identify(lastDir);
-      first = false;
-    }
-    entries.push_back(TargetEntry{path, std::string(name), std::string(), true, lastId});
+  if (work_->Busy()) {
+    // Nothing else runs during file-system work; the latest batch waits.
+    pendingIntake_ = paths;
+    return;
   }
-  if (!entries.empty()) {
-    // The folders' listings are read on another thread while the list is
-    // sorted and simulated; the conflict marking then finds them.
-    conflicts_->ReadAhead(entries);
-    targets_->Replace(std::move(entries));
+  targets_->Clear();
+  runs_.clear();  // undo belongs to the list it was run from
+  composition_.clear();
+  conflicts_->Forget();
+  SetRenameEnabled(false);
+  struct Intake {
+    WorkContext context;
+    std::vector<std::string> paths;
+    std::vector<TargetEntry> entries;
+  };
+  auto intake = std::make_shared<Intake>();
+  intake->context = WorkContext{fs_, conflicts_, {}};
+  intake->paths = paths;
+  const ModalWork::Result result =
+      work_->Run(FromUtf8(Localized::Work_Reading()), [intake](ModalWork::Control& control) {
+        intake->entries = ReadIntake(*intake->context.fs, intake->paths, control);
+        ReadFolderFacts(intake->context, intake->entries);
+      });
+  if (result == ModalWork::Result::Abandoned) return;
+  if (!intake->entries.empty()) {
+    composition_ = std::move(intake->context.composition);
+    targets_->Replace(std::move(intake->entries));
     ListBoxName->sortByColumn(0, Qt::AscendingOrder);
     RenameSimulation();
     RedrawLists();
   }
   emit takenIn();
+  TakePendingIn();
+}
+
+void Window1::TakePendingIn() {
+  if (!pendingIntake_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (!pendingIntake_ || work_->Busy()) return;
+    std::vector<std::string> paths = std::move(*pendingIntake_);
+    pendingIntake_.reset();
+    TakeIn(paths);
+  });
 }
 
 void Window1::Reload() {
-  if (targets_->rowCount() == 0) return;
-  conflicts_->Forget();
-  FileSys::FileSystem& fs = FileSys::Real();
-  const int rows = targets_->rowCount();
-  // One folder open at a time, its listing read once: the name as the folder
-  // holds it now may be spelled otherwise on volumes that ignore case.
-  std::string dir;
-  FileSys::FolderId dirId;
-  std::unique_ptr<FileSys::Folder> folder;
-  std::optional<FileSys::Listing> listing;
-  for (int row = 0; row < rows; ++row) {
-    const TargetEntry& entry = targets_->Entry(row);
-    const std::string& path = entry.path;
-    if (!path.empty() && (!folder || FileSys::ParentOf(path) != dir || !(entry.folder == dirId))) {
-      dir = FileSys::ParentOf(path);
-      dirId = entry.folder;
-      FileSys::Error error;
-      folder = fs.OpenFolder(dir, dirId, error);
-      listing.reset();
-    }
-    const std::string name = FileSys::NameOf(path);
-    if (path.empty() || !folder || !folder->Exists(name)) {
-      RedrawLists();
-      return;  // stops here: later rows keep their names, no simulation
-    }
-    if (!listing) {
-      auto names = folder->Names();
-      listing.emplace(names ? std::move(*names) : std::vector<std::string>{});
-    }
-    targets_->SetCurrentName(row, listing->Stored(name).value_or(name));
+  if (targets_->rowCount() == 0 || work_->Busy()) return;
+  struct Names {
+    WorkContext context;
+    std::vector<TargetEntry> entries;
+    std::size_t read = 0;
+  };
+  auto names = std::make_shared<Names>();
+  names->context = WorkContext{fs_, conflicts_, {}};
+  names->entries.assign(targets_->Entries().begin(), targets_->Entries().end());
+  const ModalWork::Result result =
+      work_->Run(FromUtf8(Localized::Work_Reading()), [names](ModalWork::Control& control) {
+        names->read = ReadNames(*names->context.fs, names->entries, true, control);
+        ReadFolderFacts(names->context, names->entries);
+      });
+  if (result == ModalWork::Result::Abandoned) return;
+  composition_ = std::move(names->context.composition);
+  for (std::size_t row = 0; row < names->read; ++row) {
+    targets_->SetCurrentName(static_cast<int>(row), std::move(names->entries[row].currentName));
+  }
+  if (names->read < names->entries.size()) {
+    RedrawLists();
+    TakePendingIn();
+    return;  // stopped: later rows keep their names, no simulation
   }
   RenameSimulation();
   RedrawLists();
+  TakePendingIn();
 }
 
 void Window1::ShowInFinder(const std::string& path) {
@@ -417,54 +639,62 @@ void Window1::ShowInFinder_SelecredRow() {
 }
 
 QString Window1::GetUUID() {
-  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  return QString::fromStdString(NewUuid());
 }
 
 void Window1::PushButtonRun_Pressed() {
-  std::size_t tried = 0;
-  for (const TargetEntry& entry : targets_->Entries()) {
-    if (!entry.proposedName.empty()) ++tried;
-  }
-  // Written ahead so that Edit > Undo can take the run back; without a
-  // journal (no state folder) the run goes ahead all the same.
-  std::string error;
-  std::unique_ptr<UndoJournal::Writer> journal;
-  if (tried > 0) journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+  if (work_->Busy()) return;
+  struct Run {
+    WorkContext context;
+    std::vector<TargetEntry> entries;
+    std::vector<RenameExecution::EntryOutcome> outcomes;
+    std::string journal;
+  };
+  auto run = std::make_shared<Run>();
+  run->context = WorkContext{fs_, conflicts_, {}};
+  run->entries.assign(targets_->Entries().begin(), targets_->Entries().end());
   // The names as they were, for the message about refusals.
   std::vector<std::string> before;
-  before.reserve(static_cast<size_t>(targets_->rowCount()));
-  for (const TargetEntry& entry : targets_->Entries()) before.push_back(entry.currentName);
+  before.reserve(run->entries.size());
+  for (const TargetEntry& entry : run->entries) before.push_back(entry.currentName);
 
-  const std::vector<RenameExecution::EntryOutcome> outcomes = RenameExecution::Run(
-      targets_->Entries(), FileSys::Real(), [this] { return GetUUID().toStdString(); },
-      journal.get());
-  bool renamed = false;
+  const ModalWork::Result result =
+      work_->Run(FromUtf8(Localized::Work_Renaming()), [run](ModalWork::Control& control) {
+        run->journal = RunRename(*run->context.fs, run->entries, run->outcomes, control);
+        ReadFolderFacts(run->context, run->entries);
+      });
+  if (result == ModalWork::Result::Abandoned) return;
+
+  // The rows take what the run did to their items: a new name, or a new path
+  // inside a renamed folder. Proposals are made afresh below.
+  std::span<TargetEntry> entries = targets_->Entries();
   std::vector<std::pair<std::string, int>> refused;
-  for (size_t row = 0; row < outcomes.size(); ++row) {
-    if (outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
+  for (std::size_t row = 0; row < entries.size() && row < run->outcomes.size(); ++row) {
+    entries[row].path = std::move(run->entries[row].path);
+    entries[row].currentName = std::move(run->entries[row].currentName);
+    if (run->outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
       targets_->RenewIcon(static_cast<int>(row));
-      renamed = true;
-    } else if (outcomes[row].outcome == RenameExecution::Outcome::Refused) {
-      refused.emplace_back(before[row], static_cast<int>(outcomes[row].error));
+    } else if (run->outcomes[row].outcome == RenameExecution::Outcome::Refused) {
+      refused.emplace_back(before[row], static_cast<int>(run->outcomes[row].error));
     }
   }
-  if (journal) {
-    journal->Finish();
-    if (renamed) runs_.push_back(journal->Path());
-  }
+  if (!run->journal.empty()) runs_.push_back(run->journal);
+  composition_ = std::move(run->context.composition);
   targets_->NamesChanged();
-  conflicts_->Forget();
   RenameSimulation();
   RedrawLists();
-  if (!refused.empty()) ShowRefusals(tried, refused);
+  if (!refused.empty()) ShowRefusals(refused);
+  TakePendingIn();
 }
 
-void Window1::ShowRefusals(std::size_t tried,
-                           const std::vector<std::pair<std::string, int>>& refused) {
+void Window1::ShowRefusals(const std::vector<std::pair<std::string, int>>& refused) {
   if (QMessageBox* old = RefusalMessage()) old->close();
-  const QString title = FromUtf8(Localized::Could_Not_Rename())
-                            .arg(static_cast<qulonglong>(refused.size()))
-                            .arg(static_cast<qulonglong>(tried));
+  // The count is of the items listed, nothing else: name-taken skips are
+  // silent and are not in it.
+  const QString title =
+      refused.size() == 1
+          ? FromUtf8(Localized::Could_Not_Rename_One())
+          : FromUtf8(Localized::Could_Not_Rename()).arg(static_cast<qulonglong>(refused.size()));
   QStringList lines;
   for (const auto& [name, error] : refused) {
     lines << QStringLiteral("%1 \u2014 %2")
@@ -486,6 +716,38 @@ void Window1::ShowRefusals(std::size_t tried,
   box->open();
 }
 
+void Window1::ShowUndoProblems(const std::vector<std::pair<std::string, std::string>>& problems) {
+  if (QMessageBox* old = UndoMessage()) old->close();
+  const QString title =
+      problems.size() == 1
+          ? FromUtf8(Localized::Could_Not_Undo_One())
+          : FromUtf8(Localized::Could_Not_Undo()).arg(static_cast<qulonglong>(problems.size()));
+  QStringList lines;
+  for (const auto& [name, reason] : problems) {
+    lines << QStringLiteral("%1 \u2014 %2").arg(FromUtf8(name), FromUtf8(reason));
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), title,
+                              QMessageBox::Ok, this);
+  box->setObjectName(QLatin1String(kUndoMessageName));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  constexpr qsizetype kShown = 12;
+  if (lines.size() <= kShown) {
+    box->setInformativeText(lines.join(QLatin1Char('\n')));
+  } else {
+    box->setInformativeText(lines.mid(0, kShown).join(QLatin1Char('\n')) +
+                            QStringLiteral("\n\u2026"));
+    box->setDetailedText(lines.join(QLatin1Char('\n')));
+  }
+  box->open();
+}
+
+QMessageBox* Window1::UndoMessage() const {
+  for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kUndoMessageName))) {
+    if (box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
 QMessageBox* Window1::RefusalMessage() const {
   for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kRefusalMessageName))) {
     if (box->isVisible()) return box;
@@ -493,45 +755,61 @@ QMessageBox* Window1::RefusalMessage() const {
   return nullptr;
 }
 
-bool Window1::UndoLastRun() {
-  if (runs_.empty()) return false;
-  const std::string journal = runs_.back();
-  runs_.pop_back();
-  const std::optional<UndoJournal::RunInfo> run = UndoJournal::Load(journal);
-  if (!run) return false;
-  const UndoJournal::UndoReport report = UndoJournal::Undo(*run, FileSys::Real());
+bool Window1::CanUndoRun() const {
+  return !runs_.empty() && !work_->Busy();
+}
 
-  // The rows follow their items back, and so do rows inside restored folders.
-  std::map<std::string, int> rowOf;
+bool Window1::UndoLastRun() {
+  if (!CanUndoRun()) return false;
+  struct Undo {
+    WorkContext context;
+    std::string journal;
+    std::vector<TargetEntry> entries;
+    std::vector<UndoProblem> problems;
+    bool loaded = false;
+  };
+  auto undo = std::make_shared<Undo>();
+  undo->context = WorkContext{fs_, conflicts_, {}};
+  undo->journal = runs_.back();
+  runs_.pop_back();
+  undo->entries.assign(targets_->Entries().begin(), targets_->Entries().end());
+  // An undo is not stopped halfway: half a run undone is worse than either.
+  const ModalWork::Result result = work_->Run(
+      FromUtf8(Localized::Work_Undoing()),
+      [undo](ModalWork::Control& control) {
+        undo->loaded = RunUndo(*undo->context.fs, undo->journal, undo->entries, undo->problems);
+        // The list shows the names as they are now, whatever undo found.
+        ReadNames(*undo->context.fs, undo->entries, false, control);
+        ReadFolderFacts(undo->context, undo->entries);
+      },
+      false);
+  if (result == ModalWork::Result::Abandoned) return true;
+
   std::span<TargetEntry> entries = targets_->Entries();
-  for (size_t row = 0; row < entries.size(); ++row) {
-    if (!entries[row].path.empty()) rowOf.emplace(entries[row].path, static_cast<int>(row));
+  for (std::size_t row = 0; row < entries.size() && row < undo->entries.size(); ++row) {
+    if (entries[row].path == undo->entries[row].path &&
+        entries[row].currentName == undo->entries[row].currentName) {
+      continue;
+    }
+    entries[row].path = std::move(undo->entries[row].path);
+    entries[row].currentName = std::move(undo->entries[row].currentName);
+    targets_->RenewIcon(static_cast<int>(row));
   }
-  for (const UndoJournal::UndoItem& item : report.items) {
-    if (item.status != UndoJournal::Status::Restored) continue;
-    const std::string from = FileSys::Join(item.dir, item.source);
-    const std::string to = FileSys::Join(item.dir, item.from);
-    std::vector<std::pair<std::string, int>> moved;
-    if (auto it = rowOf.find(from); it != rowOf.end()) {
-      entries[static_cast<size_t>(it->second)].currentName = item.from;
-      targets_->RenewIcon(it->second);
-      moved.emplace_back(to, it->second);
-      rowOf.erase(it);
-    }
-    const std::string below = from + "/";
-    for (auto it = rowOf.lower_bound(below); it != rowOf.end() && it->first.starts_with(below);) {
-      moved.emplace_back(to + it->first.substr(from.size()), it->second);
-      it = rowOf.erase(it);
-    }
-    for (auto& [path, row] : moved) {
-      entries[static_cast<size_t>(row)].path = path;
-      rowOf.emplace(std::move(path), row);
-    }
-  }
+  composition_ = std::move(undo->context.composition);
   targets_->NamesChanged();
-  conflicts_->Forget();
   RenameSimulation();
   RedrawLists();
+  if (!undo->loaded) {
+    undo->problems.clear();
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"),
+                                FromUtf8(Localized::Undo_Unreadable()), QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(kUndoMessageName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  } else if (!undo->problems.empty()) {
+    ShowUndoProblems(undo->problems);
+  }
+  TakePendingIn();
   return true;
 }
 

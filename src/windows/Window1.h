@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,13 @@ class SettingButton;
 class QMessageBox;
 class TargetListModel;
 class myListBox;
+class ModalWork;
 
 namespace Conflicts {
 class Predictor;
+}
+namespace FileSys {
+class FileSystem;
 }
 
 class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
@@ -50,7 +56,9 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
     kToggleDescriptions = 6,
   };
 
-  explicit Window1(QWidget* parent = nullptr);
+  // `fs` is the volume the window works on (the real one when null; tests
+  // give a slow or blocking one).
+  explicit Window1(QWidget* parent = nullptr, FileSys::FileSystem* fs = nullptr);
   ~Window1() override;
 
   // The one main window, or null.
@@ -70,11 +78,14 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   // Recomputes every proposal and hit flag; enables Rename when a proposal exists.
   void RenameSimulation();
   // Re-reads the current names from disk (stops at the first missing item).
+  // Intake, reload, the rename run and undo do their file-system work on the
+  // worker of Work(), the program modal meanwhile.
   void Reload();
   // Intake of dropped items: file URLs only.
   void DropObject(const QList<QUrl>& urls);
   // The batch intake: replaces the list with the items at `paths` (native
   // path bytes), skipping names that begin with ".", then sorts and simulates.
+  // Paths that arrive while file-system work runs are taken in after it.
   void TakeIn(const std::vector<std::string>& paths);
   // Reveals the item at `path` / the selected row's item in the file manager.
   void ShowInFinder(const std::string& path);
@@ -88,12 +99,20 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   QString GetUUID();
   // Renames every entry with a proposal (written ahead to the undo journal),
   // then simulates again. Refusals by the volume are told in one message.
+  // Cancel stops the run after the item in flight.
   void PushButtonRun_Pressed();
-  // Takes back this window's last rename run; false when there is none.
+  // Undoes the last rename run made from the list on screen, then reads the
+  // names again and tells what could not be undone; false when there is
+  // none. A new intake leaves nothing to undo here (older runs stay with
+  // quillane-cli --undo).
   bool UndoLastRun();
-  bool CanUndoRun() const { return !runs_.empty(); }
+  bool CanUndoRun() const;
   // The message about refused renames after the last run, while it is open.
   QMessageBox* RefusalMessage() const;
+  // The message about what the last undo could not undo, while it is open.
+  QMessageBox* UndoMessage() const;
+  // The worker and its progress.
+  ModalWork* Work() const { return work_; }
 
   // The settings menu as it would open now (items carry their tags as data).
   std::unique_ptr<QMenu> BuildSettingMenu();
@@ -144,16 +163,29 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   void ListBoxName_CellAction(int row);
   void ListBoxName_DoublePressed();
   void RedrawLists();
-  void ShowRefusals(std::size_t tried, const std::vector<std::pair<std::string, int>>& refused);
+  // Enables Rename; a focused button hands its focus to the list first, not
+  // on as Tab would (into the sidebar, where Space would untick a rule).
+  void SetRenameEnabled(bool enabled);
+  void ShowRefusals(const std::vector<std::pair<std::string, int>>& refused);
+  void ShowUndoProblems(const std::vector<std::pair<std::string, std::string>>& problems);
+  // Paths that arrived during file-system work, taken in once it is over.
+  void TakePendingIn();
 
   Surface* surface_ = nullptr;
   TargetListModel* targets_ = nullptr;
+  FileSys::FileSystem* fs_ = nullptr;
+  ModalWork* work_ = nullptr;
+  std::optional<std::vector<std::string>> pendingIntake_;
+  // Whether composition alone changes a name, per folder, asked on the
+  // worker so that the simulation never waits for a volume.
+  std::map<std::string, bool> composition_;
   bool settingsStored_ = false;
   bool firstShowChecked_ = false;
-  // Folder listings for the conflict marking, read once per intake, reload
-  // and rename run.
-  std::unique_ptr<Conflicts::Predictor> conflicts_;
-  // Journals of this window's rename runs, the last one last.
+  // Folder listings for the conflict marking, read on the worker once per
+  // intake, reload, rename run and undo (shared with the work that reads them).
+  std::shared_ptr<Conflicts::Predictor> conflicts_;
+  // Journals of the rename runs made from the list on screen, the last one
+  // last; a new intake clears them.
   std::vector<std::string> runs_;
   // Distances of the target list's right and bottom edges to the content's.
   int listRightMargin_ = 0;

@@ -108,7 +108,7 @@ TEST_F(RenameOutcomesTest, OnlyRefusalsByTheVolumeAreToldAfterTheRun) {
   QApplication::processEvents();
   QMessageBox* box = w->RefusalMessage();
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), QStringLiteral("1 of 2 items could not be renamed"));
+  EXPECT_EQ(box->text(), QStringLiteral("1 item could not be renamed"));
   EXPECT_TRUE(box->informativeText().contains(tall));
   EXPECT_TRUE(
       box->informativeText().contains(QStringLiteral("The name is too long for the volume")));
