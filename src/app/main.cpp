@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   if (OpenDocuments::HandOffToRunningCopy(launchPaths, std::cerr)) return 0;
 
   L10n::SetActiveLanguage(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()));
+  App::LoadQtTranslation(L10n::ActiveLanguage());
   App::InstallAlertHook();
 
   app.Opening();

@@ -84,6 +84,12 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
   return "refused";
 }
 
+// A predicted skip in the text output, in the words --apply uses for the
+// same condition; JSON keeps the ids of Conflicts::Name.
+const char* ConflictWords(Conflict conflict) {
+  return conflict == Conflict::TooLong ? "name too long" : Conflicts::Name(conflict);
+}
+
 std::string PathOf(const CliWalk::Entry& e) {
   std::string path;
   path.reserve(e.prefix.size() + e.name.size());
@@ -123,7 +129,7 @@ class TextPathWriter final : public PathWriter {
       AppendMark(line, r);
       if (l.conflict != Conflict::None) {
         line += "  (";
-        line += Conflicts::Name(l.conflict);
+        line += ConflictWords(l.conflict);
         line += ')';
       }
       line += '\n';
