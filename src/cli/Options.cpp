@@ -364,8 +364,9 @@ Repairs the names of files and folders with the rules of Quillane.
 
 For each PATH, prints "current → proposed" for every name that the enabled
 rules change, followed by (exists), (duplicate) or (name too long) where
-renaming would skip it. Nothing on disk changes without --apply; every --apply run is
-first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
+renaming would skip it. Nothing on disk changes without --apply; every
+--apply run is first written to a journal in $XDG_STATE_HOME/quillane, for
+--undo.
 
   -n, --dry-run      only show what would change (the default)
   -r, --recursive    also the contents of folders, deepest first; names that
@@ -402,7 +403,7 @@ first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
 Long options may be shortened to any unambiguous prefix (--rec, --en).
 
 Exit status: 0 when every proposal was applied (or a dry run finished),
-1 when an entry was skipped or refused, or a PATH could not be read,
+1 when an item was skipped or refused, or a PATH could not be read,
 2 for a usage error.
 )";
 }

@@ -213,7 +213,7 @@ void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths) {
 
 void ApplyHint(std::size_t proposals) {
   std::fprintf(stderr, "%s: dry run, nothing renamed; run again with --apply to rename %zu %s\n",
-               kProgram, proposals, proposals == 1 ? "entry" : "entries");
+               kProgram, proposals, proposals == 1 ? "item" : "items");
 }
 
 void AppendName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Options& o,
