@@ -9,8 +9,9 @@ core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-de
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3
       dpkg-dev exfat-fuse exfatprogs bindfs strace)
 # openbox: a real window manager on Xvfb for the placement and activation tests
+# qt6-translations-l10n: Qt's own texts (OK, Cancel, text-field menus) in Japanese
 gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libqt6svg6 libgl-dev xvfb xauth
-     fonts-ipafont-gothic appstream desktop-file-utils openbox)
+     fonts-ipafont-gothic appstream desktop-file-utils openbox qt6-translations-l10n)
 # The gates of scripts/test.sh: libFuzzer and its sanitizer runtimes, the formatter.
 gates=(clang libclang-rt-14-dev clang-format)
 

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <exception>
 #include <iostream>
 
@@ -112,8 +114,30 @@ void App::SavePreferences() {
 }
 
 void App::localizeAboutMenu() {
-  const QString name = QFileInfo(applicationFilePath()).fileName();
-  MainMenuBar::SetAboutText(MainMenuBar::AboutTextFor(name, LocalizedMenu::kLang()));
+  // The product's name: on Linux the executable's name is in lower case.
+  MainMenuBar::SetAboutText(
+      MainMenuBar::AboutTextFor(QStringLiteral("Quillane"), LocalizedMenu::kLang()));
+}
+
+bool App::LoadQtTranslation(std::string_view lang) {
+  // One translator for Qt's own texts (OK, Cancel, Show Details…, the text
+  // fields' menu), replaced when the language changes.
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (L10n::ChooseLanguage({std::string(lang)}) != "ja") return false;
+  auto* translator = new QTranslator();
+  if (!translator->load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;  // Qt's texts stay English (qt6-translations-l10n missing)
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
 }
 
 void App::InstallAlertHook() {

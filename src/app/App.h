@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menus/MenuHandler.h"
@@ -50,8 +51,14 @@ class App : public QApplication, public MenuHandler {
   using Notice = std::function<void(const QString& text)>;
   static Notice SetQuitNotice(Notice notice);
 
-  // The about item's text from the executable's name and the language.
+  // The about item's text ("About Quillane") in the interface language.
   void localizeAboutMenu();
+
+  // Loads Qt's own translation for `lang` ("ja": qtbase_ja from Qt's
+  // translations folder) so that standard buttons and the text fields' menus
+  // speak the interface language; any other language removes it. Returns
+  // whether a translation is installed now.
+  static bool LoadQtTranslation(std::string_view lang);
 
   // Points the regular-expression alert at a plain modal message box.
   static void InstallAlertHook();

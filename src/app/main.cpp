@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   }
 
   L10n::SetActiveLanguage(L10n::ChooseLanguage(L10n::PreferredFromEnvironment()));
+  App::LoadQtTranslation(L10n::ActiveLanguage());
   App::InstallAlertHook();
 
   app.Opening();

@@ -87,7 +87,7 @@ std::string EditRules(State& s, const std::string& spelled, const char* v, bool 
   std::vector<std::size_t> rows;
   if (!ParseList(v, rows)) {
     return "'" + spelled + " " + v +
-           "': expected rows 0-19, ranges such as 16-19 or rule names, separated by commas";
+           "': expected rows 0-19, ranges such as 16-19 or rule ids, separated by commas";
   }
   s.edits.emplace_back(enable, std::move(rows));
   return std::string();
@@ -363,9 +363,10 @@ const char* HelpText() {
 Repairs the names of files and folders with the rules of Quillane.
 
 For each PATH, prints "current → proposed" for every name that the enabled
-rules change, followed by (exists), (duplicate) or (too_long) where renaming
-would skip it. Nothing on disk changes without --apply; every --apply run is
-first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
+rules change, followed by (exists), (duplicate) or (name too long) where
+renaming would skip it. Nothing on disk changes without --apply; every
+--apply run is first written to a journal in $XDG_STATE_HOME/quillane, for
+--undo.
 
   -n, --dry-run      only show what would change (the default)
   -r, --recursive    also the contents of folders, deepest first; names that
@@ -383,7 +384,7 @@ first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
       --list-rules   print each row, whether it is on by default, its id and
                      its label (with --json: a JSON array)
   -j, --jobs N       simulate with N threads (default: one per processor)
-      --undo [RUN]   take back the latest --apply run not yet taken back (or
+      --undo [RUN]   undo the latest --apply run that is not undone yet (or
                      RUN, as --history shows it); never replaces an item
       --history      list the runs kept for --undo (the last 100)
       --from-encoding ENC
@@ -392,17 +393,17 @@ first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
                      of cp932, euc-jp and cp1252), cp932, euc-jp, cp1252, or
                      none to leave them unchanged
       --ignore-composition
-                     a decomposed (NFD) name is no change by its composition
-                     alone, as on macOS volumes; by default it gets its
-                     composed (NFC) form where the folder's volume keeps the
-                     two forms apart (marked "[NFC]")
+                     leave a decomposed (NFD) name alone when composing it
+                     is its only change, as macOS volumes do; by default such
+                     a name gets its composed (NFC) form, marked "[NFC]",
+                     wherever the folder's volume keeps the two forms apart
   -h, --help         show this help
   -V, --version      show the version
 
 Long options may be shortened to any unambiguous prefix (--rec, --en).
 
 Exit status: 0 when every proposal was applied (or a dry run finished),
-1 when an entry was skipped or refused, or a PATH could not be read,
+1 when an item was skipped or refused, or a PATH could not be read,
 2 for a usage error.
 )";
 }

@@ -84,6 +84,12 @@ const char* Reason(const RenameExecution::EntryOutcome& outcome) {
   return "refused";
 }
 
+// A predicted skip in the text output, in the words --apply uses for the
+// same condition; JSON keeps the ids of Conflicts::Name.
+const char* ConflictWords(Conflict conflict) {
+  return conflict == Conflict::TooLong ? "name too long" : Conflicts::Name(conflict);
+}
+
 std::string PathOf(const CliWalk::Entry& e) {
   std::string path;
   path.reserve(e.prefix.size() + e.name.size());
@@ -123,7 +129,7 @@ class TextPathWriter final : public PathWriter {
       AppendMark(line, r);
       if (l.conflict != Conflict::None) {
         line += "  (";
-        line += Conflicts::Name(l.conflict);
+        line += ConflictWords(l.conflict);
         line += ')';
       }
       line += '\n';
@@ -207,7 +213,7 @@ void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths) {
 
 void ApplyHint(std::size_t proposals) {
   std::fprintf(stderr, "%s: dry run, nothing renamed; run again with --apply to rename %zu %s\n",
-               kProgram, proposals, proposals == 1 ? "entry" : "entries");
+               kProgram, proposals, proposals == 1 ? "item" : "items");
 }
 
 void AppendName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Options& o,

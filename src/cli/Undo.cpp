@@ -77,7 +77,7 @@ int Undo(const CliOptions::Options& o) {
       break;
     }
     if (!run) {
-      std::fprintf(stderr, "%s: no run left to take back\n", kProgram);
+      std::fprintf(stderr, "%s: no run left to undo\n", kProgram);
       return 1;
     }
   }
@@ -117,7 +117,7 @@ int Undo(const CliOptions::Options& o) {
     out.buffer() += ",\"restored\":" + std::to_string(report.restored) +
                     ",\"skipped\":" + std::to_string(report.skipped) + "}}\n";
   } else if (report.restored == 0 && report.skipped == 0) {
-    err.buffer() += std::string(kProgram) + ": nothing left to take back of run " + run->id + "\n";
+    err.buffer() += std::string(kProgram) + ": nothing left to undo in run " + run->id + "\n";
   }
   err.Flush();
   out.Flush();

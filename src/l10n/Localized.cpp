@@ -48,17 +48,14 @@ constexpr Entry kEnglish[] = {
     {"Localized.ck20", "Remove - Spaces and hyphens before the extension"},
     {"Localized.Conflict_Exists", "Another item in this folder already has this name."},
     {"Localized.Conflict_Duplicate", "An item higher in the list takes this name first."},
-    {"Localized.Conflict_TooLong", "This name is longer than the volume allows."},
     {"Localized.Could_Not_Rename", "%1 items could not be renamed"},
+    {"Localized.Conflict_TooLong", "The name is too long for this volume."},
     {"Localized.Refused_Permission",
      "Permission denied: the volume is read-only or the item is locked or protected"},
-    {"Localized.Refused_TooLong", "The name is too long for the volume"},
+    {"Localized.Refused_TooLong", "The name is too long for this volume"},
     {"Localized.Refused_NoSpace", "No space left on the volume"},
     {"Localized.Refused_FolderReplaced", "The folder was replaced after it was read"},
     {"Localized.Refused_Other", "The volume refused the rename"},
-    {"Localized.kComposedForm", "composed (NFC) form"},
-    {"Localized.kDecodedFrom", "decoded from %1"},
-    {"Localized.kUndecodable", "not UTF-8, and no known encoding decodes it"},
     {"Localized.kPrefsLeftAlone",
      "The settings file %1 could not be read as Quillane settings. It was left as it is, "
      "and the settings were not saved. To start with new settings, move the file aside."},
@@ -73,6 +70,15 @@ constexpr Entry kEnglish[] = {
     {"Localized.Work_Renaming", "Renaming\u2026"},
     {"Localized.Work_Undoing", "Undoing the renaming\u2026"},
     {"Localized.Work_Stopping", "Stopping after the current item\u2026"},
+    {"Localized.kComposedForm", "Composed (NFC) form"},
+    {"Localized.kDecodedFrom", "Decoded from %1"},
+    {"Localized.kUndecodable", "(unchanged: unknown encoding)"},
+    {"Localized.kUndecodableNote",
+     "The name is not UTF-8, and no known encoding decodes it. If you know its encoding, "
+     "try quillane-cli --from-encoding."},
+    {"Localized.kVersion", "Version %1"},
+    {"Localized.Marker_Changed", "changed names"},
+    {"Localized.Marker_Unchanged", "no change"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -88,15 +94,16 @@ constexpr Entry kEnglish[] = {
     {"LocalizedMenu.kBringAllToFront", "Bring All to Front"},
     {"LocalizedMenu.kLang", "en"},
     {"LocalizedMenu.kFind", "Find..."},
-    {"LocalizedMenu.kShowInFinder", "Show In Finder"},
+    {"LocalizedMenu.kShowInFinder", "Show in File Manager"},
     {"RegExBuiltin.kAlert_Metacharacters", "Metacharacters ^ $ \\b cannot be used alone."},
 };
 
-// Japanese, worded like the menus and labels of Japanese macOS.
+// Japanese, in the words of Japanese Linux desktops (GNOME, KDE) and of
+// Qt's own Japanese translation.
 constexpr Entry kJapanese[] = {
     {"Localized.kRename", "名前を変更"},
     {"Localized.ck1", "削除 - 制御文字"},
-    {"Localized.ck2", "削除 - 先頭と末尾のスペース"},
+    {"Localized.ck2", "削除 - 先頭と末尾の空白"},
     {"Localized.ck3", "削除 - 合成できない結合文字"},
     {"Localized.ck4", "削除 - 幅のない文字"},
     {"Localized.ck5", "削除 - 絵文字の修飾子"},
@@ -109,7 +116,7 @@ constexpr Entry kJapanese[] = {
     {"Localized.ck11", "変換 - CJK互換漢字"},
     {"Localized.Current_Name", "現在の名前"},
     {"Localized.Rename_To", "変更後の名前"},
-    {"Localized.ck13", "解消 - 望ましくないCJK文字"},
+    {"Localized.ck13", "解決 - 望ましくないCJK文字"},
     {"Localized.ck14", "置換 - 数字記号を数字に"},
     {"Localized.ck15", "置換 - BMP外の文字"},
     {"Localized.ck16", "置換 - 全角英数字など"},
@@ -118,27 +125,26 @@ constexpr Entry kJapanese[] = {
     {"Localized.Reset_Sidebar", "サイドバーをリセット"},
     {"Localized.Turn_Off_All_Targets", "リストをすべてオフ"},
     {"Localized.ck18", "置換 - ASCII以外の文字"},
-    {"Localized.ck19", "置換 - スペース"},
+    {"Localized.ck19", "置換 - 空白"},
     {"Localized.Turn_On_All_Targets", "リストをすべてオン"},
     {"Localized.Change_Log", "変更履歴"},
     {"Localized.Turn_Off_All_Sidebar", "サイドバーをすべてオフ"},
     {"Localized.Adjust_Position", "位置を調整"},
     {"Localized.Show_Sidebar_Descriptions", "サイドバーの説明を表示"},
     {"Localized.Dont_Show_Sidebar_Descriptions", "サイドバーの説明を非表示"},
-    {"Localized.ck20", "削除 - 拡張子の前のスペースとハイフン"},
-    {"Localized.Conflict_Exists", "このフォルダには同じ名前の項目がすでにあります。"},
+    {"Localized.ck20", "削除 - 拡張子の前の空白とハイフン"},
+    {"Localized.Conflict_Exists", "このフォルダーには同じ名前の項目がすでにあります。"},
     {"Localized.Conflict_Duplicate", "リストで上にある項目が先にこの名前になります。"},
-    {"Localized.Conflict_TooLong", "この名前はボリュームで使える長さを超えています。"},
     {"Localized.Could_Not_Rename", "%1 項目の名前を変更できませんでした"},
+    {"Localized.Conflict_TooLong", "名前がこのボリュームには長すぎます。"},
     {"Localized.Refused_Permission",
-     "アクセス権がありません（読み出し専用のボリューム、またはロックされた項目）"},
-    {"Localized.Refused_TooLong", "名前がボリュームに対して長すぎます"},
+     "アクセス権がありません（読み取り専用のボリューム、またはロックされた項目）"},
+    {"Localized.Refused_TooLong", "名前がこのボリュームには長すぎます"},
     {"Localized.Refused_NoSpace", "ボリュームに空き領域がありません"},
-    {"Localized.Refused_FolderReplaced", "読み込んだ後でフォルダが置き換えられました"},
+    {"Localized.Refused_FolderReplaced", "読み込んだ後でフォルダーが置き換えられました"},
     {"Localized.Refused_Other", "ボリュームが名前の変更を拒否しました"},
     {"Localized.kComposedForm", "合成済み（NFC）の形"},
     {"Localized.kDecodedFrom", "%1からデコード"},
-    {"Localized.kUndecodable", "UTF-8ではなく、既知のエンコーディングでも読めません"},
     {"Localized.kPrefsLeftAlone",
      "設定ファイル %1 はQuillaneの設定として読めませんでした。ファイルはそのままにしてあり、"
      "設定は保存されていません。新しい設定で始めるには、このファイルを別の場所に移してください。"},
@@ -153,22 +159,29 @@ constexpr Entry kJapanese[] = {
     {"Localized.Work_Renaming", "名前を変更しています\u2026"},
     {"Localized.Work_Undoing", "名前の変更を元に戻しています\u2026"},
     {"Localized.Work_Stopping", "現在の項目が終わりしだい中止します\u2026"},
+    {"Localized.kUndecodable", "（変更なし：文字コード不明）"},
+    {"Localized.kUndecodableNote",
+     "名前がUTF-8ではなく、既知の文字コードでも読めません。文字コードが分かる場合は "
+     "quillane-cli の --from-encoding を試してください。"},
+    {"Localized.kVersion", "バージョン %1"},
+    {"Localized.Marker_Changed", "名前の変更あり"},
+    {"Localized.Marker_Unchanged", "変更なし"},
     {"LocalizedMenu.kDelete", "削除"},
-    {"LocalizedMenu.kCut", "カット"},
+    {"LocalizedMenu.kCut", "切り取り"},
     {"LocalizedMenu.kFile", "ファイル"},
     {"LocalizedMenu.kEdit", "編集"},
     {"LocalizedMenu.kCopy", "コピー"},
-    {"LocalizedMenu.kPaste", "ペースト"},
+    {"LocalizedMenu.kPaste", "貼り付け"},
     {"LocalizedMenu.kHelp", "ヘルプ"},
     {"LocalizedMenu.kSelectAll", "すべてを選択"},
     {"LocalizedMenu.kFileClose", "閉じる"},
-    {"LocalizedMenu.kWindow", "ウインドウ"},
-    {"LocalizedMenu.kMinimize", "しまう"},
-    {"LocalizedMenu.kZoom", "拡大／縮小"},
-    {"LocalizedMenu.kBringAllToFront", "すべてを手前に移動"},
+    {"LocalizedMenu.kWindow", "ウィンドウ"},
+    {"LocalizedMenu.kMinimize", "最小化"},
+    {"LocalizedMenu.kZoom", "最大化"},
+    {"LocalizedMenu.kBringAllToFront", "すべてを前面に表示"},
     {"LocalizedMenu.kLang", "ja"},
     {"LocalizedMenu.kFind", "検索..."},
-    {"LocalizedMenu.kShowInFinder", "Finderに表示"},
+    {"LocalizedMenu.kShowInFinder", "ファイルマネージャーで表示"},
     {"RegExBuiltin.kAlert_Metacharacters", "メタ文字 ^ $ \\b は単独では使用できません。"},
 };
 
@@ -327,6 +340,19 @@ QUILLANE_TEXT(Localized, Work_Reading)
 QUILLANE_TEXT(Localized, Work_Renaming)
 QUILLANE_TEXT(Localized, Work_Undoing)
 QUILLANE_TEXT(Localized, Work_Stopping)
+QUILLANE_TEXT(Localized, kUndecodableNote)
+QUILLANE_TEXT(Localized, kVersion)
+QUILLANE_TEXT(Localized, Marker_Changed)
+QUILLANE_TEXT(Localized, Marker_Unchanged)
+
+std::string ItemsNotRenamed(std::size_t count, std::string_view lang) {
+  // Japanese counts without a plural; English says "1 item", never "1 items".
+  if (count == 1) return Could_Not_Rename_One(lang);
+  std::string text = Could_Not_Rename(lang);
+  const std::size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
+  return text;
+}
 }  // namespace Localized
 
 namespace LocalizedMenu {

@@ -5,6 +5,7 @@
 // to its English text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,8 @@ std::string Refused_Other(std::string_view lang = {});
 // Why a proposal changes a name: "%1" is the encoding's name.
 std::string kComposedForm(std::string_view lang = {});
 std::string kDecodedFrom(std::string_view lang = {});
+// The proposed-name cell of a name that no encoding decodes (short, it
+// fills a column), and the tooltip that says why and what to try.
 std::string kUndecodable(std::string_view lang = {});
 // The preference file could not be read as settings and was kept; %1 is its path.
 std::string kPrefsLeftAlone(std::string_view lang = {});
@@ -99,6 +102,15 @@ std::string Work_Reading(std::string_view lang = {});
 std::string Work_Renaming(std::string_view lang = {});
 std::string Work_Undoing(std::string_view lang = {});
 std::string Work_Stopping(std::string_view lang = {});
+std::string kUndecodableNote(std::string_view lang = {});
+// The About box's version line: "%1" is the version.
+std::string kVersion(std::string_view lang = {});
+// What a rule's marker says to assistive technology: the rule changed names
+// in the latest simulation, or it did not.
+std::string Marker_Changed(std::string_view lang = {});
+std::string Marker_Unchanged(std::string_view lang = {});
+// "1 item could not be renamed", "3 items could not be renamed".
+std::string ItemsNotRenamed(std::size_t count, std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

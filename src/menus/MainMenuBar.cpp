@@ -358,7 +358,9 @@ bool MainMenuBar::WindowsMenuEnabled() {
 }
 
 QString MainMenuBar::AboutPanelText() {
-  return QStringLiteral("<h3>Quillane</h3><p>Version %1</p>").arg(QStringLiteral(QUILLANE_VERSION));
+  const QString version =
+      Q(Localized::kVersion()).arg(QStringLiteral(QUILLANE_VERSION)).toHtmlEscaped();
+  return QStringLiteral("<h3>Quillane</h3><p>%1</p>").arg(version);
 }
 
 void MainMenuBar::ShowStandardAboutPanel(QWidget* parent) {

@@ -8,6 +8,8 @@
 #include <QStyleOptionViewItem>
 
 class QAbstractItemView;
+class QFontMetrics;
+class QScreen;
 class QHelpEvent;
 class QModelIndex;
 class QPainter;
@@ -19,8 +21,18 @@ namespace ItemViewExtras {
 // option as the delegate sets it up for drawing); empty when it fits.
 QString ElidedText(const QStyleOptionViewItem& option, const QWidget* widget);
 
+// `text` broken into lines no wider than `maxWidth` pixels in `metrics`:
+// after a space where the line has one, otherwise between two characters
+// (a long name has no spaces). Line breaks already in the text stay; removing
+// the added ones (and the spaces they replaced) gives the text back.
+QString WrapToolTip(const QString& text, const QFontMetrics& metrics, int maxWidth);
+
+// The widest a tooltip line may be on `screen` (null: no screen known).
+int ToolTipWidth(const QScreen* screen);
+
 // Shows the tooltip of a cell: its whole text when cut, followed by the
-// model's own tooltip if it has one; hides any tooltip otherwise.
+// model's own tooltip if it has one, wrapped to ToolTipWidth; hides any
+// tooltip otherwise.
 bool ShowToolTip(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index);
 

@@ -58,6 +58,22 @@ void SetSystemVersion(std::optional<std::int64_t> packed) {
   SystemVersionOverride() = packed;
 }
 
+namespace {
+std::optional<bool>& PositionKnownOverride() {
+  static std::optional<bool> known;
+  return known;
+}
+}  // namespace
+
+bool WindowPositionIsKnown() {
+  if (PositionKnownOverride()) return *PositionKnownOverride();
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void SetWindowPositionIsKnown(std::optional<bool> known) {
+  PositionKnownOverride() = known;
+}
+
 std::int64_t PackVersion(const QString& versionText) {
   const QString firstWord = versionText.trimmed().section(QLatin1Char(' '), 0, 0);
   QStringList parts = firstWord.split(QLatin1Char('.'));

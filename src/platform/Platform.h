@@ -45,6 +45,13 @@ bool MenuBarIsShared();
 bool AboutAndQuitInApplicationMenu();
 bool MenusHaveMnemonics();
 
+// Whether a top-level window's position, as Qt reports it, is where the
+// window really is on the screen. Wayland compositors never tell a client
+// its position, so Qt reports a made-up one (0, 0) there.
+bool WindowPositionIsKnown();
+// Pins what WindowPositionIsKnown returns (tests); nullopt restores it.
+void SetWindowPositionIsKnown(std::optional<bool> known);
+
 // The modifier keys held at this moment (not those of a queued event).
 // Command on macOS is Qt::ControlModifier, Option is Qt::AltModifier.
 Qt::KeyboardModifiers KeyboardState();

@@ -32,6 +32,12 @@ QVariant RuleSidebarModel::data(const QModelIndex& index, int role) const {
     // The marker follows the check box, so the two can never disagree.
     if (role == Qt::DisplayRole) return checks_[row] ? kMarker : QString();
     if (role == Qt::UserRole) return hits_[row];
+    // A screen reader cannot tell red from dimmed: the marker says it.
+    if (role == Qt::AccessibleTextRole) {
+      if (!checks_[row]) return QString();
+      return QString::fromStdString(ShowsHit(index.row()) ? Localized::Marker_Changed()
+                                                          : Localized::Marker_Unchanged());
+    }
     return {};
   }
   if (index.column() == 1) {
@@ -57,6 +63,16 @@ bool RuleSidebarModel::setData(const QModelIndex& index, const QVariant& value, 
   emit dataChanged(this->index(index.row(), 0), index);
   emit ruleToggled(index.row());
   return true;
+}
+
+bool RuleSidebarModel::ShowsHit(int row) const {
+  // Hits from an earlier list mean nothing once the list is empty.
+  const bool listEmpty = !targets_ || targets_->rowCount() == 0;
+  return !listEmpty && checks_[static_cast<size_t>(row)] && hits_[static_cast<size_t>(row)];
+}
+
+void RuleSidebarModel::SetTargetList(QAbstractItemModel* targets) {
+  targets_ = targets;
 }
 
 void RuleSidebarModel::SetChecks(const RuleCatalogue::Checks& checks) {
@@ -102,7 +118,9 @@ RuleSidebar::RuleSidebar(QWidget* parent) : QTableView(parent) {
   setWordWrap(false);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // All twenty rows fit in every window but one shorter than its minimum
+  // (a desktop with a huge font); then the rows scroll rather than vanish.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -124,6 +142,7 @@ RuleSidebarModel* RuleSidebar::Rules() const {
 
 void RuleSidebar::SetTargetList(QAbstractItemModel* targets) {
   targets_ = targets;
+  Rules()->SetTargetList(targets);
 }
 
 void RuleSidebar::SetFocusTarget(QWidget* widget) {
@@ -163,8 +182,8 @@ QColor RuleSidebar::LabelColor(bool dark) {
 
 QColor RuleSidebar::MarkerColor(int row) const {
   const bool dark = Platform::IsDarkAppearance();
-  if (TargetListEmpty()) return DimmedColor(dark);
-  return Rules()->Hit(row) ? HitColor() : DimmedColor(dark);
+  // The same decision as the marker's accessible text.
+  return Rules()->ShowsHit(row) ? HitColor() : DimmedColor(dark);
 }
 
 void RuleSidebar::ToggleRow(int row) {

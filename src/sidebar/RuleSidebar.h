@@ -1,7 +1,8 @@
 // The rule sidebar: twenty rows in catalogue order, a marker column and a
 // check box with the rule's label. The marker "●" shows exactly while the
 // rule is on; it is red when the rule changed a name in the latest
-// simulation and dimmed otherwise.
+// simulation and dimmed otherwise; to assistive technology it says "changed
+// names" or "no change".
 #pragma once
 
 #include <QAbstractTableModel>
@@ -31,6 +32,11 @@ class RuleSidebarModel : public QAbstractTableModel {
   const RuleCatalogue::Checks& Checks() const { return checks_; }
   bool Checked(int row) const { return checks_[static_cast<size_t>(row)]; }
   bool Hit(int row) const { return hits_[static_cast<size_t>(row)]; }
+  // Whether the marker of `row` stands for a change in the list on screen:
+  // the rule is on, changed a name, and the list is not empty.
+  bool ShowsHit(int row) const;
+  // The target list whose emptiness makes every marker mean "no change".
+  void SetTargetList(QAbstractItemModel* targets);
 
   // Sets the check boxes (and with them the markers) without a toggle signal.
   void SetChecks(const RuleCatalogue::Checks& checks);
@@ -51,6 +57,7 @@ class RuleSidebarModel : public QAbstractTableModel {
  private:
   RuleCatalogue::Checks checks_{};
   RenameSimulation::Hits hits_{};
+  QPointer<QAbstractItemModel> targets_;
 };
 
 class RuleSidebar : public QTableView {

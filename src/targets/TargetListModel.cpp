@@ -84,11 +84,14 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
         if (undecodable) return QString::fromStdString(Localized::kUndecodable());
         return QString::fromUtf8(entry.proposedName.data(),
                                  static_cast<qsizetype>(entry.proposedName.size()));
-      case Qt::ToolTipRole: {
+      case Qt::ToolTipRole:
+      case Qt::AccessibleDescriptionRole: {
+        // A screen reader hears what the colour, the icon and the tooltip show.
         const QVariant note = NoteText(entry);
         if (!conflict) return note;
         const QString reason = ConflictReason(entry.conflict);
-        return note.isValid() ? note.toString() + QStringLiteral("\n") + reason : reason;
+        const QString glue = role == Qt::ToolTipRole ? QStringLiteral("\n") : QStringLiteral(" ");
+        return note.isValid() ? note.toString() + glue + reason : reason;
       }
       case Qt::DecorationRole: {
         if (!conflict) return {};
@@ -122,7 +125,7 @@ QVariant TargetListModel::NoteText(const TargetEntry& entry) {
       return QString::fromStdString(Localized::kDecodedFrom())
           .arg(QString::fromLatin1(LegacyEncoding::Name(entry.decodedFrom)));
     case NameNote::Undecodable:
-      return QString::fromStdString(Localized::kUndecodable());
+      return QString::fromStdString(Localized::kUndecodableNote());
     case NameNote::None:
       break;
   }

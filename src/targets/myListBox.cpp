@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "platform/FocusRing.h"
 #include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
 #include "targets/FinderCompare.h"
@@ -45,6 +46,9 @@ myListBox::myListBox(QWidget* parent) : QTableView(parent) {
   setDragDropOverwriteMode(false);
   setSortingEnabled(true);
   horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  // No frame and no focus rectangle on cells: the list draws its focus as a
+  // ring around itself.
+  FocusRing::Install(this);
 }
 
 int myListBox::FinderCompare(const QString& a, const QString& b) {

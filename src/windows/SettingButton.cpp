@@ -1,5 +1,7 @@
 #include "windows/SettingButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
@@ -28,9 +30,47 @@ PictureFile& File(bool dark) {
   return dark ? darkFile : light;
 }
 
+// What assistive technology sees: a button that opens a menu, pressed like
+// any other (without it the gear is an anonymous drawing surface).
+class AccessibleSettingButton : public QAccessibleWidget {
+ public:
+  explicit AccessibleSettingButton(SettingButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.hasPopup = true;
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& actionName) override {
+    if (actionName == pressAction() || actionName == showMenuAction()) {
+      static_cast<SettingButton*>(widget())->Press();
+      return;
+    }
+    QAccessibleWidget::doAction(actionName);
+  }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("SettingButton") && object && object->isWidgetType()) {
+    return new AccessibleSettingButton(static_cast<SettingButton*>(object));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 SettingButton::SettingButton(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   // Reached by Tab (a click opens the menu without taking the focus).
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -94,6 +134,10 @@ void SettingButton::paintEvent(QPaintEvent*) {
   }
 }
 
+void SettingButton::Press() {
+  emit Action(width() / 2, height() / 2);
+}
+
 void SettingButton::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
@@ -102,7 +146,7 @@ void SettingButton::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Select:
       if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         event->accept();
-        emit Action(width() / 2, height() / 2);
+        Press();
         return;
       }
       break;

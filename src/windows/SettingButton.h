@@ -2,7 +2,8 @@
 // "DMSetting.pdf" (dark appearance) from the resources folder at the
 // picture's own size, and raises Action on a press, or CommandkeyAction when
 // Command (Ctrl here) is held at that moment; Space or Return raises Action
-// when it has the keyboard focus. A missing or unreadable picture draws
+// when it has the keyboard focus. Assistive technology sees a button with a
+// menu and can press it. A missing or unreadable picture draws
 // nothing.
 #pragma once
 
@@ -27,6 +28,10 @@ class SettingButton : public QWidget {
   static void SetResourcesFolder(const QString& folder);
 
   QSize sizeHint() const override { return QSize(20, 20); }
+
+  // Raises Action at the button's centre, as Space does (also the press
+  // action that assistive technology offers).
+  void Press();
 
  signals:
   void Action(int x, int y);

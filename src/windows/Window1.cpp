@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@
 #include "engine/UndoJournal.h"
 #include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
+#include "platform/FocusRing.h"
 #include "platform/Platform.h"
 #include "prefs/Preferences.h"
 #include "sidebar/RuleDescriptions.h"
@@ -387,6 +389,8 @@ void Window1::CreateControls() {
   PushButtonRun->setDefault(true);
   PushButtonRun->setEnabled(false);
   connect(PushButtonRun, &QPushButton::clicked, this, &Window1::PushButtonRun_Pressed);
+  // As the default button it already has the outline Fusion gives focus.
+  FocusRing::Install(PushButtonRun, 2);
 
   ListBox1 = new RuleSidebar(surface_);
   ListBox1->setGeometry(0, 74, 315, 388);
@@ -487,12 +491,79 @@ void Window1::ApplyJapaneseLayout() {
   LayoutAnchored();
 }
 
+int Window1::DescriptionHeight() {
+  // The tallest description at the label's width, and never less than three
+  // lines; measured again only when the width or the font changes.
+  const int width = Label1->width();
+  const QFont font = Label1->font();
+  if (descriptionHeight_ > 0 && width == descriptionWidth_ && font == descriptionFont_) {
+    return descriptionHeight_;
+  }
+  const QMargins margins = Label1->contentsMargins();
+  const int lineWidth = std::max(1, width - margins.left() - margins.right());
+  const QFontMetrics metrics(font);
+  int height = 3 * metrics.lineSpacing();
+  for (int row = 0; row < RuleSidebarModel::kRows; ++row) {
+    const QRect used = metrics.boundingRect(QRect(0, 0, lineWidth, 100000),
+                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                            RuleDescriptions::ForRow(row));
+    height = std::max(height, used.height());
+  }
+  descriptionWidth_ = width;
+  descriptionFont_ = font;
+  descriptionHeight_ = height + margins.top() + margins.bottom() + 2;
+  return descriptionHeight_;
+}
+
 void Window1::LayoutAnchored() {
   if (!surface_ || !ListBoxName) return;
   const QRect list = ListBoxName->geometry();
   const int width = surface_->width() - list.x() - listRightMargin_;
   const int height = surface_->height() - list.y() - listBottomMargin_;
   ListBoxName->setGeometry(list.x(), list.y(), std::max(0, width), std::max(0, height));
+  LayoutLeftColumn();
+}
+
+void Window1::LayoutLeftColumn() {
+  if (!ListBox1 || !Separator1 || !Label1 || !PushButtonRun || !SettingButton1) return;
+  // The design places the sidebar at 74 and the description at 482 of a
+  // 608-high window. A menu bar inside the window takes height that the
+  // design counts as free, so in a short window the description moves up to
+  // keep all its lines, and the sidebar moves up under the Rename button
+  // (shrinking, with a scroll bar, only when even the moves below are not
+  // enough, as with a very large system font).
+  constexpr int kSidebarTop = 74, kSidebarHeight = 388;
+  constexpr int kLabelTop = 482, kLabelHeight = 81;
+  constexpr int kBottomMargin = 4, kSeparatorGap = 6;
+  const int rows = RuleSidebarModel::kRows * RuleSidebar::kRowHeight;
+  const int surfaceHeight = surface_->height();
+  const int labelHeight = std::max(DescriptionHeight(), kLabelHeight);
+  const int needed = DescriptionHeight();
+  const int labelTop = std::min(kLabelTop, surfaceHeight - kBottomMargin - needed);
+  const int separatorHeight = kLabelTop - (kSidebarTop + kSidebarHeight) - 2;  // 18 by design
+  int sidebarBottom = std::min(kSidebarTop + kSidebarHeight, labelTop - 2);
+  int separatorTop = sidebarBottom - 2;
+  if (labelTop < kLabelTop) {
+    // Short window: a narrow band for the separator line.
+    sidebarBottom = labelTop - kSeparatorGap;
+    separatorTop = sidebarBottom;
+  }
+  // Still short of room for every rule: the Rename button and the gear
+  // move up too, into the strip beside the product name.
+  constexpr int kRunTop = 38, kGearTop = 40, kRunHeight = 20, kHighestRunTop = 12;
+  constexpr int kUnderRun = 2;
+  const int shortBy = rows - (sidebarBottom - (kRunTop + kRunHeight + kUnderRun));
+  const int lift = std::clamp(shortBy, 0, kRunTop - kHighestRunTop);
+  PushButtonRun->move(PushButtonRun->x(), kRunTop - lift);
+  SettingButton1->move(SettingButton1->x(), kGearTop - lift);
+  int sidebarTop = std::min(kSidebarTop, sidebarBottom - rows);
+  sidebarTop = std::max(sidebarTop, kRunTop - lift + kRunHeight + kUnderRun);
+  ListBox1->setGeometry(ListBox1->x(), sidebarTop, ListBox1->width(),
+                        std::max(0, sidebarBottom - sidebarTop));
+  Separator1->setGeometry(Separator1->x(), separatorTop, Separator1->width(),
+                          labelTop < kLabelTop ? labelTop - separatorTop : separatorHeight + 2);
+  Label1->setGeometry(Label1->x(), labelTop, Label1->width(),
+                      std::max(needed, std::min(labelHeight, surfaceHeight - labelTop)));
 }
 
 void Window1::RedrawLists() {
@@ -691,10 +762,7 @@ void Window1::ShowRefusals(const std::vector<std::pair<std::string, int>>& refus
   if (QMessageBox* old = RefusalMessage()) old->close();
   // The count is of the items listed, nothing else: name-taken skips are
   // silent and are not in it.
-  const QString title =
-      refused.size() == 1
-          ? FromUtf8(Localized::Could_Not_Rename_One())
-          : FromUtf8(Localized::Could_Not_Rename()).arg(static_cast<qulonglong>(refused.size()));
+  const QString title = FromUtf8(Localized::ItemsNotRenamed(refused.size()));
   QStringList lines;
   for (const auto& [name, error] : refused) {
     lines << QStringLiteral("%1 \u2014 %2")
@@ -937,7 +1005,9 @@ void Window1::StoreSettingsOnce() {
   if (settingsStored_) return;
   settingsStored_ = true;
   const QRect bounds = geometry();
-  Preferences::pWindowLTWH = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+  Preferences::pWindowLTWH = WindowEx::BoundsToStore(
+      WindowEx::Rect{bounds.x(), bounds.y(), bounds.width(), bounds.height()},
+      Platform::WindowPositionIsKnown(), Preferences::pWindowLTWH);
   Preferences::pChecks = ListBox1->Rules()->SavedChecks();
 }
 

@@ -4,6 +4,7 @@
 // bounds and the rule checks to the settings when it closes.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -158,6 +159,11 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   void Opening();
   void ApplyJapaneseLayout();
   void LayoutAnchored();
+  // The rule sidebar, the separator and the description under the Rename
+  // button, fitted to the window's height.
+  void LayoutLeftColumn();
+  // The height the description label needs for its longest text.
+  int DescriptionHeight();
   void ListBox1_CellAction(int row);
   void ListBox1_SelectionChanged();
   void ListBoxName_CellAction(int row);
@@ -190,4 +196,7 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   // Distances of the target list's right and bottom edges to the content's.
   int listRightMargin_ = 0;
   int listBottomMargin_ = 0;
+  int descriptionHeight_ = 0;  // DescriptionHeight's measure, for this width and font
+  int descriptionWidth_ = -1;
+  QFont descriptionFont_;
 };

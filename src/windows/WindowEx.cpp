@@ -57,6 +57,12 @@ Rect AdjustWindow(const Rect& frame, const Rect& available, const Size& minimum,
   return r;
 }
 
+std::vector<int64_t> BoundsToStore(const Rect& window, bool positionIsKnown,
+                                   const std::vector<int64_t>& kept) {
+  if (!positionIsKnown && kept.size() >= 2) return {kept[0], kept[1], window.width, window.height};
+  return {window.left, window.top, window.width, window.height};
+}
+
 int ScreenIndexFor(const Rect& frame, const std::vector<Rect>& screens) {
   int best = 0;
   int64_t bestArea = 0;

@@ -37,6 +37,14 @@ struct Size {
 Rect AdjustWindow(const Rect& frame, const Rect& available, const Size& minimum, bool resizable,
                   const Size& decoration = {});
 
+// The bounds to keep for the next start (left, top, width, height) from the
+// window's own bounds. Where the platform reports no real position (Wayland),
+// the left and top kept so far (`kept`, the bounds read at start-up or their
+// defaults) stay, so that a run there does not move the window of the next
+// X11 session to a made-up corner; the size is always the window's.
+std::vector<int64_t> BoundsToStore(const Rect& window, bool positionIsKnown,
+                                   const std::vector<int64_t>& kept);
+
 // Index of the screen that holds the largest part of the frame, or 0 when the
 // frame lies on no screen (e.g. a screen that was detached).
 int ScreenIndexFor(const Rect& frame, const std::vector<Rect>& screenGeometries);

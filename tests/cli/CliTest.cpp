@@ -423,7 +423,7 @@ TEST_F(CliTree, JsonDescribesEveryEntry) {
   const Outcome text = RunCli({"--rules", kRow13, Path("A.JPG"), Path("b.txt")});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.err,
-            "quillane-cli: dry run, nothing renamed; run again with --apply to rename 1 entry\n");
+            "quillane-cli: dry run, nothing renamed; run again with --apply to rename 1 item\n");
   EXPECT_EQ(RunCli({"-n", "--rules", kRow13, Path("b.txt")}).err, "");
   const Outcome applied = RunCli({"--apply", "--rules", kRow13, Path("A.JPG")});
   EXPECT_EQ(applied.err, "");

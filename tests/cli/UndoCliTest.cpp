@@ -123,7 +123,9 @@ TEST_F(CliUndo, DryRunMarksWhatRenamingWouldSkip) {
   EXPECT_NE(text.out.find("/y.TXT \u2192 y.txt\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("/y.Txt \u2192 y.txt  (duplicate)\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("/z.TXT \u2192 z.txt\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("(too_long)"), std::string::npos) << text.out;
+  // In the words --apply uses; JSON keeps the id (below).
+  EXPECT_NE(text.out.find(".txt  (name too long)\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("too_long"), std::string::npos) << text.out;
 
   const Result json = Run({"--rules", "00000000000001001000", "-r", "--json", d});
   std::map<std::string, std::string> conflicts;

@@ -58,8 +58,6 @@ const TextRow kTexts[] = {
      "Another item in this folder already has this name."},
     {Localized::Conflict_Duplicate, "Localized.Conflict_Duplicate",
      "An item higher in the list takes this name first."},
-    {Localized::Conflict_TooLong, "Localized.Conflict_TooLong",
-     "This name is longer than the volume allows."},
     {Localized::Could_Not_Rename, "Localized.Could_Not_Rename", "%1 items could not be renamed"},
     {Localized::Could_Not_Rename_One, "Localized.Could_Not_Rename_One",
      "1 item could not be renamed"},
@@ -74,21 +72,28 @@ const TextRow kTexts[] = {
     {Localized::Work_Renaming, "Localized.Work_Renaming", "Renaming\u2026"},
     {Localized::Work_Undoing, "Localized.Work_Undoing", "Undoing the renaming\u2026"},
     {Localized::Work_Stopping, "Localized.Work_Stopping", "Stopping after the current item\u2026"},
+    {Localized::Conflict_TooLong, "Localized.Conflict_TooLong",
+     "The name is too long for this volume."},
     {Localized::Refused_Permission, "Localized.Refused_Permission",
      "Permission denied: the volume is read-only or the item is locked or protected"},
     {Localized::Refused_TooLong, "Localized.Refused_TooLong",
-     "The name is too long for the volume"},
+     "The name is too long for this volume"},
     {Localized::Refused_NoSpace, "Localized.Refused_NoSpace", "No space left on the volume"},
     {Localized::Refused_FolderReplaced, "Localized.Refused_FolderReplaced",
      "The folder was replaced after it was read"},
     {Localized::Refused_Other, "Localized.Refused_Other", "The volume refused the rename"},
-    {Localized::kComposedForm, "Localized.kComposedForm", "composed (NFC) form"},
-    {Localized::kDecodedFrom, "Localized.kDecodedFrom", "decoded from %1"},
-    {Localized::kUndecodable, "Localized.kUndecodable",
-     "not UTF-8, and no known encoding decodes it"},
     {Localized::kPrefsLeftAlone, "Localized.kPrefsLeftAlone",
      "The settings file %1 could not be read as Quillane settings. It was left as it is, and the "
      "settings were not saved. To start with new settings, move the file aside."},
+    {Localized::kComposedForm, "Localized.kComposedForm", "Composed (NFC) form"},
+    {Localized::kDecodedFrom, "Localized.kDecodedFrom", "Decoded from %1"},
+    {Localized::kUndecodable, "Localized.kUndecodable", "(unchanged: unknown encoding)"},
+    {Localized::kUndecodableNote, "Localized.kUndecodableNote",
+     "The name is not UTF-8, and no known encoding decodes it. If you know its encoding, try "
+     "quillane-cli --from-encoding."},
+    {Localized::kVersion, "Localized.kVersion", "Version %1"},
+    {Localized::Marker_Changed, "Localized.Marker_Changed", "changed names"},
+    {Localized::Marker_Unchanged, "Localized.Marker_Unchanged", "no change"},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},
@@ -104,7 +109,7 @@ const TextRow kTexts[] = {
     {LocalizedMenu::kBringAllToFront, "LocalizedMenu.kBringAllToFront", "Bring All to Front"},
     {LocalizedMenu::kLang, "LocalizedMenu.kLang", "en"},
     {LocalizedMenu::kFind, "LocalizedMenu.kFind", "Find..."},
-    {LocalizedMenu::kShowInFinder, "LocalizedMenu.kShowInFinder", "Show In Finder"},
+    {LocalizedMenu::kShowInFinder, "LocalizedMenu.kShowInFinder", "Show in File Manager"},
     {RegExBuiltin::kAlert_Metacharacters, "RegExBuiltin.kAlert_Metacharacters",
      "Metacharacters ^ $ \\b cannot be used alone."},
 };
@@ -120,11 +125,13 @@ class LocalizedTest : public ::testing::Test {
 TEST_F(LocalizedTest, EveryFunctionGivesItsEnglishTextAndItsJapaneseEntry) {
   for (const TextRow& row : kTexts) {
     SCOPED_TRACE(row.key);
-    EXPECT_EQ(row.function("en"), row.english);
     EXPECT_EQ(L10n::Text(row.key, "en"), row.english);
-    const std::string japanese = row.function("ja");
+    const std::string japanese = L10n::Text(row.key, "ja");
+    if (row.function != nullptr) {
+      EXPECT_EQ(row.function("en"), row.english);
+      EXPECT_EQ(row.function("ja"), japanese);
+    }
     EXPECT_FALSE(japanese.empty());
-    EXPECT_EQ(japanese, L10n::Text(row.key, "ja"));
     // The name alone finds the same text as the full key.
     const std::string name = std::string(row.key).substr(std::string(row.key).find('.') + 1);
     EXPECT_EQ(L10n::Text(name, "ja"), japanese);
@@ -147,8 +154,94 @@ TEST_F(LocalizedTest, JapaneseTextsAreJapanese) {
   // Only the language code and nothing else reads the same in both tables.
   for (const TextRow& row : kTexts) {
     SCOPED_TRACE(row.key);
-    EXPECT_NE(row.function("ja"), row.english);
+    EXPECT_NE(L10n::Text(row.key, "ja"), row.english);
   }
+}
+
+struct WordsRow {
+  TextFunction function;
+  const char* english;
+  const char* japanese;
+};
+
+// The macOS words of the menus and the window, as a Linux desktop says them
+// (GNOME's and KDE's Japanese, and Qt's own translation).
+TEST_F(LocalizedTest, LinuxWordsInBothLanguages) {
+  const WordsRow rows[] = {
+      {LocalizedMenu::kShowInFinder, "Show in File Manager", "ファイルマネージャーで表示"},
+      {LocalizedMenu::kMinimize, "Minimize", "最小化"},
+      {LocalizedMenu::kZoom, "Zoom", "最大化"},
+      {LocalizedMenu::kBringAllToFront, "Bring All to Front", "すべてを前面に表示"},
+      {LocalizedMenu::kCut, "Cut", "切り取り"},
+      {LocalizedMenu::kPaste, "Paste", "貼り付け"},
+      {LocalizedMenu::kWindow, "Window", "ウィンドウ"},
+  };
+  for (const WordsRow& row : rows) {
+    SCOPED_TRACE(row.english);
+    EXPECT_EQ(row.function("en"), row.english);
+    EXPECT_EQ(row.function("ja"), row.japanese);
+  }
+  EXPECT_EQ(L10n::AboutText("Quillane", "en"), "About Quillane");
+  EXPECT_EQ(L10n::AboutText("Quillane", "ja"), "Quillane について");
+  // No macOS word is left in either table.
+  for (const char* lang : {"en", "ja"}) {
+    for (const std::string& key : L10n::TableKeys(lang)) {
+      const std::string text = L10n::Text(key, lang);
+      for (const char* mac :
+           {"Finder", "しまう", "ウインドウ", "カット", "ペースト", "拡大／縮小"}) {
+        EXPECT_EQ(text.find(mac), std::string::npos) << lang << " " << key << ": " << text;
+      }
+    }
+  }
+}
+
+// Japanese words of the glossary: 空白 not スペース, フォルダー, 解決, 読み取り専用,
+// 文字コード not エンコーディング.
+TEST_F(LocalizedTest, JapaneseFollowsTheGlossary) {
+  for (const std::string& key : L10n::TableKeys("ja")) {
+    const std::string text = L10n::Text(key, "ja");
+    SCOPED_TRACE(key + ": " + text);
+    EXPECT_EQ(text.find("スペース"), std::string::npos);  // スペース
+    EXPECT_EQ(text.find("エンコーディング"),
+              std::string::npos);                         // エンコーディング
+    EXPECT_EQ(text.find("読み出し"), std::string::npos);  // 読み出し
+    EXPECT_EQ(text.find("解消"), std::string::npos);      // 解消
+    EXPECT_EQ(text.find("名称変更"), std::string::npos);  // 名称変更
+    // フォルダ only as フォルダー.
+    for (std::size_t at = text.find("フォルダ"); at != std::string::npos;
+         at = text.find("フォルダ", at + 1)) {
+      EXPECT_EQ(text.compare(at + 12, 3, "ー"), 0);
+    }
+  }
+  EXPECT_EQ(Localized::ck13("ja").rfind("解決 - ", 0), 0u);  // 解決 -
+}
+
+struct CountRow {
+  std::size_t count;
+  const char* english;
+  const char* japanese;
+};
+
+TEST_F(LocalizedTest, ItemsNotRenamedHasASingular) {
+  const CountRow rows[] = {
+      {1, "1 item could not be renamed",
+       "1 項目の名前を変更できませんでし"
+       "た"},
+      {2, "2 items could not be renamed",
+       "2 項目の名前を変更できませんでし"
+       "た"},
+      {0, "0 items could not be renamed", nullptr},
+      {12345, "12345 items could not be renamed", nullptr},
+  };
+  for (const CountRow& row : rows) {
+    SCOPED_TRACE(row.count);
+    EXPECT_EQ(Localized::ItemsNotRenamed(row.count, "en"), row.english);
+    if (row.japanese) {
+      EXPECT_EQ(Localized::ItemsNotRenamed(row.count, "ja"), row.japanese);
+    }
+  }
+  L10n::SetActiveLanguage("ja");
+  EXPECT_EQ(Localized::ItemsNotRenamed(1), Localized::ItemsNotRenamed(1, "ja"));
 }
 
 TEST_F(LocalizedTest, EmptyLanguageCodeFollowsTheActiveLanguage) {

@@ -183,7 +183,7 @@ struct ItemRow {
 const ItemRow kTree[] = {
     {"FileMenu", "FileClose", "Close", "Ctrl+W", true},
     {"FileMenu", "UntitledSeparator0", "-", "", true},
-    {"FileMenu", "FileShowInFinder", "Show In Finder", "Ctrl+R", false},
+    {"FileMenu", "FileShowInFinder", "Show in File Manager", "Ctrl+R", false},
     {"FileMenu", "FileReload", "Reload", "Ctrl+Shift+R", false},
     {"FileMenu", "AppAbout", nullptr, "", true},
     {"FileMenu", "FileSeparator1", "-", "", true},

@@ -111,7 +111,7 @@ TEST_F(RenameOutcomesTest, OnlyRefusalsByTheVolumeAreToldAfterTheRun) {
   EXPECT_EQ(box->text(), QStringLiteral("1 item could not be renamed"));
   EXPECT_TRUE(box->informativeText().contains(tall));
   EXPECT_TRUE(
-      box->informativeText().contains(QStringLiteral("The name is too long for the volume")));
+      box->informativeText().contains(QStringLiteral("The name is too long for this volume")));
   EXPECT_TRUE(QFileInfo::exists(files_.filePath(QStringLiteral("fine.txt"))));
   box->close();
 }

@@ -264,7 +264,7 @@ TEST_F(WindowTest, SettingMenuItemsFollowTheListAndTheDescriptionSetting) {
         {QStringLiteral("Turn Off All in List"), 2},
         {QStringLiteral("Turn On All in List"), 3},
         {QString(), -1},
-        {QStringLiteral("Show In Finder"), 5},
+        {QStringLiteral("Show in File Manager"), 5},
         {QStringLiteral("Reload"), 4}};
     for (int i = 0; i < 9; ++i) {
       if (expected[i].second < 0) {
@@ -406,7 +406,7 @@ TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
     uitest::Choose(menu, 0);
   });
   doubleClick(1);
-  EXPECT_EQ(texts, QStringList{QStringLiteral("Show In Finder")});
+  EXPECT_EQ(texts, QStringList{QStringLiteral("Show in File Manager")});
   ASSERT_EQ(revealed_.size(), 1u);
   EXPECT_EQ(QString::fromStdString(revealed_[0]), b);
 
@@ -644,16 +644,19 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
   };
 
   EXPECT_EQ(model->Entry(rowOf(decomposed)).proposedName, "Caf\xC3\xA9.txt");
-  EXPECT_EQ(cell(decomposed, 1, Qt::ToolTipRole), QStringLiteral("composed (NFC) form"));
+  EXPECT_EQ(cell(decomposed, 1, Qt::ToolTipRole), QStringLiteral("Composed (NFC) form"));
 
   EXPECT_EQ(cell(cp932, 0, Qt::DisplayRole), QStringLiteral("\\x83e\\x83X\\x83g.txt"));
   EXPECT_EQ(cell(cp932, 1, Qt::DisplayRole), QStringLiteral("\u30C6\u30B9\u30C8.txt"));
-  EXPECT_EQ(cell(cp932, 1, Qt::ToolTipRole), QStringLiteral("decoded from CP932"));
+  EXPECT_EQ(cell(cp932, 1, Qt::ToolTipRole), QStringLiteral("Decoded from CP932"));
 
   EXPECT_EQ(cell(undecodable, 0, Qt::DisplayRole), QStringLiteral("name\\x81.txt"));
   EXPECT_EQ(model->Entry(rowOf(undecodable)).proposedName, "");
-  EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole),
-            QStringLiteral("not UTF-8, and no known encoding decodes it"));
+  // Short enough for the column; the tooltip says why and what to try.
+  EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole), QStringLiteral("(unchanged: unknown encoding)"));
+  EXPECT_TRUE(
+      cell(undecodable, 1, Qt::ToolTipRole).startsWith(QStringLiteral("The name is not UTF-8")));
+  EXPECT_TRUE(cell(undecodable, 1, Qt::ToolTipRole).contains(QStringLiteral("--from-encoding")));
   EXPECT_TRUE(w->PushButtonRun->isEnabled());
 
   L10n::SetActiveLanguage("ja");

@@ -310,7 +310,10 @@ TEST_F(WindowTest, LongNamesShowWholeInTheirTooltipInEitherColumn) {
   for (int column : {0, 1}) {
     const QModelIndex cut = model->index(longRow, column);
     const QString tip = ToolTipAt(w->ListBoxName, cut);
-    EXPECT_TRUE(tip.startsWith(cut.data().toString())) << column << ": " << tip.toStdString();
+    // Wrapped to fit the screen: line breaks stand in for spaces or join parts.
+    auto bare = [](QString text) { return text.remove(u'\n').remove(u' '); };
+    EXPECT_TRUE(bare(tip).startsWith(bare(cut.data().toString())))
+        << column << ": " << tip.toStdString();
     const QModelIndex fits = model->index(shortRow, column);
     EXPECT_FALSE(ToolTipAt(w->ListBoxName, fits).contains(fits.data().toString()))
         << "short name in column " << column;
