@@ -401,7 +401,8 @@ first written to a journal in $XDG_STATE_HOME/quillane, for --undo.
 
 Long options may be shortened to any unambiguous prefix (--rec, --en).
 
-Exit status: 0 when every proposal was applied (or a dry run finished),
+Exit status: 0 when every proposal was applied (or a dry run finished, or
+--undo found no run left to undo),
 1 when an entry was skipped or refused, or a PATH could not be read,
 2 for a usage error.
 )";
