@@ -54,10 +54,11 @@ grep -q 'fonts-noto-cjk | fonts-ipafont-gothic' <<<"$(dpkg-deb -f "$app_deb" Rec
 # lintian: every error and warning fails. Tags that are noise for packages
 # made by CPack rather than from a Debian source package:
 suppress=(
-  # The binaries are stripped (CPACK_STRIP_FILES) with no -dbgsym package.
-  no-symbols-control-file
+  # The first Debian change-log entry of a package in the archive closes its
+  # ITP bug; these packages are not uploaded to the archive.
+  initial-upload-closes-no-bugs
 )
-lintian --fail-on error,warning --no-tag-display-limit \
+lintian --fail-on error,warning --tag-display-limit 0 \
   --suppress-tags "$(IFS=,; echo "${suppress[*]}")" "$cli_deb" "$app_deb" ||
   fail "lintian"
 
@@ -87,8 +88,10 @@ for sh in bash zsh fish; do
 done
 
 # Debian's hardening: PIE, stack protector, _FORTIFY_SOURCE, RELRO, BIND_NOW.
+# Control-flow protection (-fcf-protection) is not among Debian 12's build
+# flags (dpkg-buildflags adds it from Debian 13), so it is not asked for.
 for bin in "$root/usr/bin/quillane" "$root/usr/bin/quillane-cli"; do
-  hardening-check "$bin" || fail "$(basename "$bin") is not hardened"
+  hardening-check --nocfprotection "$bin" || fail "$(basename "$bin") is not hardened"
   readelf -lW "$bin" | grep -q GNU_RELRO || fail "$(basename "$bin"): no RELRO"
   readelf -dW "$bin" | grep -q 'FLAGS.*BIND_NOW' || fail "$(basename "$bin"): no BIND_NOW"
 done

@@ -87,7 +87,11 @@ ChangeLogWindow::ChangeLogWindow()
 }
 
 ChangeLogWindow::~ChangeLogWindow() {
-  if (reply_) reply_->abort();
+  // A fetch still under way ends without reaching the half-destroyed window.
+  if (reply_) {
+    reply_->disconnect(this);
+    reply_->abort();
+  }
 }
 
 bool ChangeLogWindow::eventFilter(QObject* watched, QEvent* event) {
