@@ -28,7 +28,7 @@ const QString kPath = QStringLiteral("/app-page/assets/change-log/quillane-chang
 
 void CloseChangeLog() {
   if (ChangeLogWindow* w = ChangeLogWindow::Instance()) w->close();
-  QTest::qWaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
 }
 
 // Takes the URLs that would go to the user's browser.
