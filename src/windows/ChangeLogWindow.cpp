@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBrowser>
 
@@ -32,7 +33,8 @@ bool Japanese() {
 class PageBrowser : public QTextBrowser {
  public:
   using QTextBrowser::QTextBrowser;
-  QVariant loadResource(int, const QUrl&) override { return {}; }
+  // Not a null QVariant: the document would then read a file: URL itself.
+  QVariant loadResource(int, const QUrl&) override { return QByteArray(); }
 };
 
 QString LoadingNote() {
@@ -136,10 +138,17 @@ void ChangeLogWindow::Fetch() {
 }
 
 void ChangeLogWindow::ShowPage(const QByteArray& html, const QUrl& base) {
-  // The page's own <meta charset>, else UTF-8.
-  const std::optional<QStringConverter::Encoding> encoding =
-      QStringConverter::encodingForHtml(html);
-  QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
+  // The page's own <meta charset> (any that ICU knows, Shift_JIS too), else
+  // UTF-8.
+  QStringDecoder decode(QStringConverter::Utf8);
+  static const QRegularExpression charset(
+      QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch named = charset.match(QString::fromLatin1(html.left(2048)));
+  if (named.hasMatch()) {
+    QStringDecoder byName(named.captured(1).toLatin1().constData());
+    if (byName.isValid()) decode = std::move(byName);
+  }
   const QString text = decode(html);
   view_->document()->setBaseUrl(base);
   view_->setHtml(text);
@@ -193,18 +202,17 @@ void ChangeLogWindow::Event_Opening() {
   WindowEx::AdjustWindow(this);
 }
 
-bool ChangeLogWindow::HasMenuHandler(const QString& itemName) const {
-  return itemName == u"EditCopy" || itemName == u"EditSelectAll";
+// The Edit menu reaches the page through the responder chain (Validate,
+// Perform), which knows whether there is a selection to copy.
+bool ChangeLogWindow::HasMenuHandler(const QString&) const {
+  return false;
 }
 
-bool ChangeLogWindow::MenuItemEnabled(const QString& itemName) const {
-  if (itemName == u"EditCopy") return view_->textCursor().hasSelection();
-  return HasMenuHandler(itemName);
+bool ChangeLogWindow::MenuItemEnabled(const QString&) const {
+  return false;
 }
 
-bool ChangeLogWindow::HandleMenuItem(const QString& itemName) {
-  if (itemName == u"EditCopy") return Perform(QStringLiteral("copy:"), 0);
-  if (itemName == u"EditSelectAll") return Perform(QStringLiteral("selectAll:"), 0);
+bool ChangeLogWindow::HandleMenuItem(const QString&) {
   return false;
 }
 

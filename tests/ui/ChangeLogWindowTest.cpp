@@ -172,8 +172,10 @@ TEST_F(ChangeLogWindowTest, PageCannotLoadLocalFiles) {
   const QVariant absolute = doc->resource(
       QTextDocument::ImageResource, QUrl::fromLocalFile(dir.filePath(QStringLiteral("local.png"))));
   QDir::setCurrent(cwd);
-  EXPECT_FALSE(relative.isValid());
-  EXPECT_FALSE(absolute.isValid());
+  for (const QVariant& loaded : {relative, absolute}) {
+    EXPECT_TRUE(loaded.toByteArray().isEmpty());
+    EXPECT_TRUE(loaded.value<QImage>().isNull());
+  }
 }
 
 TEST_F(ChangeLogWindowTest, EditMenuCopiesAndSelectsButChangesNothing) {
