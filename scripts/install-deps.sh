@@ -8,16 +8,19 @@ set -euo pipefail
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3
       dpkg-dev exfat-fuse exfatprogs bindfs strace)
+# The package checks: lintian, hardening-check (devscripts), man.
+packaging=(lintian devscripts man-db)
 # openbox: a real window manager on Xvfb for the placement and activation tests
+# (qt6-webengine-dev only for -DQUILLANE_WEBENGINE=ON, which is off by default)
 # qt6-translations-l10n: Qt's own texts (OK, Cancel, text-field menus) in Japanese
-gui=(qt6-base-dev qt6-pdf-dev qt6-webengine-dev libqt6svg6 libgl-dev xvfb xauth
+gui=(qt6-base-dev qt6-pdf-dev libqt6svg6 libgl-dev xvfb xauth
      fonts-ipafont-gothic appstream desktop-file-utils openbox qt6-translations-l10n)
 # The gates of scripts/test.sh: libFuzzer and its sanitizer runtimes, the formatter.
 gates=(clang libclang-rt-14-dev clang-format)
 
 want=("${core[@]}")
 if [ "${1:-}" != "--core" ]; then
-  want+=("${gui[@]}" "${gates[@]}")
+  want+=("${gui[@]}" "${gates[@]}" "${packaging[@]}")
 fi
 
 missing=()

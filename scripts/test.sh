@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test and gate:
-# formatting, the GUI-free build under AddressSanitizer + UBSan, the full
-# build (with the desktop app, tests run offscreen), the app's start and quit
-# on hostile preference files, the Debian packages made from the full build,
-# and a short fuzzing run. Warnings are errors.
+# formatting, the GUI-free build under AddressSanitizer + UBSan and under
+# ThreadSanitizer, the full build (with the desktop app and Debian's hardening
+# flags, tests run offscreen), the app's start and quit on hostile preference
+# files, the Debian packages made from the full build and checked
+# (scripts/package.sh), and a short fuzzing run. Warnings are errors; no tree
+# is built twice.
 #   QUILLANE_FUZZ_SECONDS   seconds per fuzz target (default 90; 0 skips)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +22,17 @@ bash "$here/scripts/build.sh" "$here/build/test-asan" -DQUILLANE_GUI=OFF -DQUILL
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure)
 
-bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON -DQUILLANE_WERROR=ON
+# The same tests again under ThreadSanitizer: the simulation runs on several
+# threads (-j), and the CLI tests run the program with them.
+bash "$here/scripts/build.sh" "$here/build/test-tsan" -DQUILLANE_GUI=OFF -DQUILLANE_BENCH=OFF \
+  -DQUILLANE_SANITIZE=thread -DQUILLANE_WERROR=ON
+(cd "$here/build/test-tsan" &&
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure)
+
+# Built with Debian's flags, so that the packages are made from this tree.
+mapfile -t debian_flags < <(bash "$here/scripts/debian-flags.sh")
+bash "$here/scripts/build.sh" "$here/build/test-full" -DQUILLANE_BENCH=ON -DQUILLANE_WERROR=ON \
+  -DQUILLANE_WEBENGINE=OFF "${debian_flags[@]}"
 (cd "$here/build/test-full" && ctest --output-on-failure)
 
 # The real app must start and quit on its own without a display, also when
@@ -60,7 +72,7 @@ if [ -x "$app" ]; then
   echo "app smoke start: ok"
 fi
 
-bash "$here/scripts/check-packages.sh" "$here/build/test-full"
+bash "$here/scripts/package.sh" "$here/build/test-full/packages-checked" "$here/build/test-full"
 
 seconds="${QUILLANE_FUZZ_SECONDS:-90}"
 if [ "$seconds" -gt 0 ]; then

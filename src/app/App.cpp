@@ -1,6 +1,5 @@
 #include "app/App.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -156,13 +155,7 @@ bool App::_AppAbout_Action() {
 }
 
 bool App::_HelpChangeLog_Action() {
-#ifdef QUILLANE_WEBENGINE
   ChangeLogWindow::ShowChangeLog();
-#else
-  // Built without Qt WebEngine: the same page in the user's browser.
-  QDesktopServices::openUrl(ChangeLogWindow::ChangeLogAddress(ChangeLogWindow::ChangeLogBase(),
-                                                              ChangeLogWindow::GetUUID()));
-#endif
   return true;
 }
 

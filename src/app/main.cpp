@@ -16,6 +16,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenDocuments.h"
 #include "app/SingleInstance.h"
+#include "app/Session.h"
 #include "l10n/Localized.h"
 #include "platform/Platform.h"
 #include "sidebar/RuleSidebar.h"
@@ -26,6 +27,11 @@
 int main(int argc, char** argv) {
   // --help and --version need no display, so they are answered before Qt starts.
   if (const auto status = CommandLine::AnswerAndExit(argc, argv)) return *status;
+  // Without a display Qt would abort with its own message; one line instead.
+  if (!Session::HasDisplay(argc, argv)) {
+    std::fputs(Session::kNoDisplayMessage, stderr);
+    return 1;
+  }
   // Who owns the window is settled first, in milliseconds and before any
   // window or display exists, so that launches a moment apart never both
   // build one. A later launch is connected to the first from here on.
@@ -36,6 +42,7 @@ int main(int argc, char** argv) {
   }
   // High-resolution screens are supported by Qt 6 as it stands; the dark
   // appearance is read from the palette whenever something is painted.
+#ifdef QUILLANE_WEBENGINE
   // The change-log window's web view needs shared OpenGL contexts, and its
   // browser engine refuses to start as root unless its sandbox is off.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -44,7 +51,14 @@ int main(int argc, char** argv) {
     if (!flags.contains("--no-sandbox"))
       qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
   }
+#endif
   App app(argc, argv);
+  // A logout or `timeout` ends the program as its Quit command does, so that
+  // the settings are saved.
+  Session::QuitSignals quitSignals([] {
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
   QCoreApplication::setApplicationName(QStringLiteral("Quillane"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANE_VERSION));
   // Docks and Wayland compositors match the window to the installed launcher.

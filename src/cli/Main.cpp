@@ -236,7 +236,7 @@ class PathReport final : public CliWalk::Sink {
       }
       DieOfSignal(gStopSignal);
     }
-    if (!o_.apply && !o_.json && counts.proposals > 0) CliReport::ApplyHint(counts.proposals);
+    if (!o_.apply && !o_.json && counts.renamable > 0) CliReport::ApplyHint(counts.renamable);
     if (!out_.ok()) return 1;
     return (counts.errors > 0 || counts.skipped > 0) ? 1 : 0;
   }

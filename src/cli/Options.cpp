@@ -402,7 +402,8 @@ renaming would skip it. Nothing on disk changes without --apply; every
 
 Long options may be shortened to any unambiguous prefix (--rec, --en).
 
-Exit status: 0 when every proposal was applied (or a dry run finished),
+Exit status: 0 when every proposal was applied (or a dry run finished, or
+--undo found no run left to undo),
 1 when an item was skipped or refused, or a PATH could not be read,
 2 for a usage error.
 )";

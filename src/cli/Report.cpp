@@ -211,9 +211,9 @@ void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths) {
   out += "}}\n";
 }
 
-void ApplyHint(std::size_t proposals) {
+void ApplyHint(std::size_t renamable) {
   std::fprintf(stderr, "%s: dry run, nothing renamed; run again with --apply to rename %zu %s\n",
-               kProgram, proposals, proposals == 1 ? "item" : "items");
+               kProgram, renamable, renamable == 1 ? "item" : "items");
 }
 
 void AppendName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Options& o,
@@ -252,6 +252,7 @@ void PathWriter::Entry(const CliWalk::Entry& e, const RenameExecution::EntryOutc
   if (conflict != Conflict::None) ++counts_.conflicts;
   if (r.invalid) ++counts_.invalid;
   if (!r.proposal.empty()) ++counts_.proposals;
+  if (!r.proposal.empty() && conflict == Conflict::None) ++counts_.renamable;
   if (renamed) ++counts_.renamed;
   if (skipped || (o_.apply && undecodable)) ++counts_.skipped;
   Write(Line{e, outcome, conflict, skipped, undecodable});

@@ -21,13 +21,16 @@ inline constexpr const char* kProgram = "quillane-cli";
 struct Counts {
   std::size_t names = 0, proposals = 0, invalid = 0, errors = 0, renamed = 0, skipped = 0;
   std::size_t conflicts = 0;
+  // Proposals without a conflict mark: what --apply would rename.
+  std::size_t renamable = 0;
 };
 
 // The closing JSON record; `paths` adds the conflict count.
 void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths = false);
 
-// After a dry run that would change something, how to make it happen.
-void ApplyHint(std::size_t proposals);
+// After a dry run that would change something, how to make it happen;
+// `renamable` counts only the entries that --apply would rename.
+void ApplyHint(std::size_t renamable);
 
 // One --names record: its JSON line, or its line of text, or the note on
 // standard error.

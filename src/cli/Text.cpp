@@ -21,26 +21,42 @@ void AppendHexByte(std::string& out, unsigned char byte) {
 }
 
 // Non-ASCII characters shown as \u{XXXX}: C1 controls, the two Unicode line
-// breaks, and the bidirectional controls, which would reorder the rest of the
-// line on a terminal and misstate which name changes into which.
+// breaks, the bidirectional controls, which would reorder the rest of the
+// line on a terminal and misstate which name changes into which, and the
+// invisible format characters (zero-width space and joiners, word joiner,
+// byte order mark, soft hyphen and their kin), which would make a name that
+// loses one look unchanged. The tag characters (U+E0020..U+E007F) stay: they
+// spell the subdivision flags of emoji and are drawn as part of them.
 bool NeedsEscape(char32_t cp) {
-  return cp <= 0x9F || cp == 0x2028 || cp == 0x2029 || cp == 0x061C || cp == 0x200E ||
-         cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+  if (cp <= 0x9F) return true;
+  if (cp < 0x2000) return cp == 0x00AD || cp == 0x061C || cp == 0x180E;
+  if (cp <= 0x206F) {
+    return (cp >= 0x200B && cp <= 0x200F) || cp == 0x2028 || cp == 0x2029 ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || cp >= 0x2066;
+  }
+  return cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) ||
+         (cp >= 0x1D173 && cp <= 0x1D17A) || cp == 0xE0001;
 }
 
 // Bytes shown as they are: bit 1 in any text, bit 2 in text known to be UTF-8,
-// where every character that needs an escape begins with C2 (C1 controls),
-// D8 (U+061C) or E2 (U+2xxx), so that other lead bytes need no decoding.
+// where every character that needs an escape begins with C2 (C1 controls,
+// U+00AD), D8 (U+061C), E1 (U+180E), E2 (U+2xxx), EF (U+FEFF, U+FFF9..B),
+// F0 (U+1BCA0.., U+1D173..) or F3 (U+E0001), so that other lead bytes need
+// no decoding.
+constexpr bool IsEscapeLead(int c) {
+  return c == 0xC2 || c == 0xD8 || c == 0xE1 || c == 0xE2 || c == 0xEF || c == 0xF0 || c == 0xF3;
+}
+
 constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
   std::array<std::uint8_t, 256> plain{};
   for (int c = 0x20; c < 0x7F; ++c) plain[c] = c == '\\' ? 0 : 3;
-  for (int c = 0x80; c < 0x100; ++c) plain[c] = c == 0xC2 || c == 0xD8 || c == 0xE2 ? 0 : 2;
+  for (int c = 0x80; c < 0x100; ++c) plain[c] = IsEscapeLead(c) ? 0 : 2;
   return plain;
 }();
 
 // Whether eight bytes may hold one that kPlainBytes does not pass, tested all
-// at once (a byte below 0x20, 0x7F or "\\"; in UTF-8 text C2, D8 or E2, in
-// other text any byte from 0x80).
+// at once (a byte below 0x20, 0x7F or "\\"; in UTF-8 text a lead byte of
+// IsEscapeLead, in other text any byte from 0x80).
 bool MayNeedLook(std::uint64_t word, bool valid) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -50,7 +66,10 @@ bool MayNeedLook(std::uint64_t word, bool valid) {
   };
   if (anyBelow(word, 0x20) || any(word ^ (kOnes * 0x7F)) || any(word ^ (kOnes * '\\'))) return true;
   if (!valid) return (word & kHigh) != 0;
-  return any(word ^ (kOnes * 0xC2)) || any(word ^ (kOnes * 0xD8)) || any(word ^ (kOnes * 0xE2));
+  for (const std::uint64_t lead : {0xC2, 0xD8, 0xE1, 0xE2, 0xEF, 0xF0, 0xF3}) {
+    if (any(word ^ (kOnes * lead))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -103,8 +122,9 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
     } else if (cp < 0x80) {
       AppendHexByte(out, c);  // other C0 controls and DEL
     } else {
-      out += "\\u{";  // C1 controls, line separators, bidirectional controls
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+      out += "\\u{";  // C1 controls, line separators, bidi and format controls
+      for (int shift = cp > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4)
+        out += kHex[(cp >> shift) & 0xF];
       out += '}';
     }
     pos += len;

@@ -9,10 +9,13 @@
 namespace CliText {
 
 // A name as one printable line: bytes that are not UTF-8 become \xHH, control
-// characters \t \n \r or \xHH, C1 controls, the two Unicode line breaks and
+// characters \t \n \r or \xHH, C1 controls, the two Unicode line breaks,
 // the bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E,
-// U+2066..U+2069) \u{XXXX}, and the backslash itself "\\", so that the result
-// is unambiguous and displays in logical order.
+// U+2066..U+2069) and the invisible format characters (U+00AD, U+180E,
+// U+200B..U+200D, U+2060..U+2064, U+206A..U+206F, U+FEFF, U+FFF9..U+FFFB and
+// a few outside the first plane) \u{XXXX}, and the backslash itself "\\", so
+// that the result is unambiguous, displays in logical order and shows every
+// character that a rename removes.
 // `valid`: the caller knows the text is UTF-8 (faster; wrong output otherwise).
 void AppendDisplay(std::string& out, std::string_view name, bool valid = false);
 std::string Display(std::string_view name);

@@ -77,8 +77,9 @@ int Undo(const CliOptions::Options& o) {
       break;
     }
     if (!run) {
+      // Nothing to do is not a failure, as the manual page says.
       std::fprintf(stderr, "%s: no run left to undo\n", kProgram);
-      return 1;
+      return 0;
     }
   }
 

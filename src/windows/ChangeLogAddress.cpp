@@ -1,5 +1,5 @@
-// The change-log page's address. Kept apart from the window so that a build
-// without Qt WebEngine can still hand the same address to the browser.
+// The change-log page's address, shared by the text-browser window and the
+// one with Qt WebEngine.
 #include <QProcessEnvironment>
 #include <QUuid>
 

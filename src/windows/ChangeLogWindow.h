@@ -1,6 +1,8 @@
-// The change-log window: the maker's change-log page in an embedded web view.
-// There is at most one; asking for it again brings the open one to the front
-// without reloading it.
+// The change-log window: the maker's change-log page, fetched with Qt Network
+// and shown in a text browser (links open in the user's browser), or, in a
+// build with QUILLANE_WEBENGINE, in an embedded web view. There is at most
+// one; asking for it again brings the open one to the front without
+// reloading it.
 #pragma once
 
 #include <QMainWindow>
@@ -11,7 +13,15 @@
 #include "menus/CocoaMenu.h"
 #include "menus/MenuHandler.h"
 
+#ifdef QUILLANE_WEBENGINE
 class QWebEngineView;
+using ChangeLogViewer = QWebEngineView;
+#else
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTextBrowser;
+using ChangeLogViewer = QTextBrowser;
+#endif
 
 class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
   Q_OBJECT
@@ -41,19 +51,40 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
 
   ~ChangeLogWindow() override;
 
-  // The address this window asked its web view to load.
+  // The address this window asked its viewer to load.
   QUrl RequestedAddress() const { return requested_; }
-  QWebEngineView* HTMLViewer1() const { return view_; }
+  ChangeLogViewer* HTMLViewer1() const { return view_; }
 
-  // MenuHandler: the Edit menu's items act on the web view.
+#ifndef QUILLANE_WEBENGINE
+  // What the text browser shows: a note while the page is fetched, the page,
+  // or the note that it could not be fetched.
+  enum class PageState{Loading, Shown, Unavailable};
+  PageState State() const {
+    return state_;
+  }
+  // The page is cut off beyond this size rather than read whole.
+  static constexpr qint64 kMaxPageBytes = 4 << 20;
+  // Shows a fetched page (also used by the tests with a page of their own).
+  void ShowPage(const QByteArray& html, const QUrl& base);
+  // Shows the note that the page could not be fetched, with `reason`.
+  void ShowUnavailable(const QString& reason);
+ signals:
+  void pageStateChanged();
+
+ public:
+#endif
+
+  // MenuHandler: the Edit menu's items act on the viewer.
   bool HasMenuHandler(const QString& itemName) const override;
   bool MenuItemEnabled(const QString& itemName) const override;
   bool HandleMenuItem(const QString& itemName) override;
 
-  // CocoaMenu::Responder: undo, redo, select all and find go to the web view.
+  // CocoaMenu::Responder: undo, redo, select all and find go to the viewer.
   bool RespondsTo(const QString& selector) const override;
   bool Validate(const QString& selector, int tag) const override;
-  bool HasUndoManager() const override { return true; }
+  bool HasUndoManager() const override {
+    return true;
+  }
   // The page's undo and redo availability as last reported by the page; it
   // is asked again after loads, selection changes, input and edits.
   void RefreshEditState();
@@ -67,7 +98,14 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  QWebEngineView* view_ = nullptr;
+#ifndef QUILLANE_WEBENGINE
+  void Fetch();
+  void LinkActivated(const QUrl& url);
+  QNetworkAccessManager* network_ = nullptr;
+  QPointer<QNetworkReply> reply_;
+  PageState state_ = PageState::Loading;
+#endif
+  ChangeLogViewer* view_ = nullptr;
   QUrl requested_;
   bool canUndo_ = false;
   bool canRedo_ = false;

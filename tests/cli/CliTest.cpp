@@ -352,22 +352,26 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
             "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
   EXPECT_NE(nul.err.find("bad\\x81.JPG: not valid UTF-8"), std::string::npos) << nul.err;
 
-  // Bidirectional controls would reorder the line on a terminal: every one is
-  // escaped, and neighbours that need no escape (U+200D, U+2070) stay as they are.
+  // Bidirectional controls would reorder the line on a terminal, invisible
+  // format characters would hide what changes: every one is escaped, and
+  // neighbours that need no escape (U+2070, U+0627) stay as they are.
   struct Case {
     std::string raw, shown;
   };
-  const std::vector<Case> bidi = {
+  const std::vector<Case> cases = {
       {"\u061C", "\\u{061C}"}, {"\u200E", "\\u{200E}"}, {"\u200F", "\\u{200F}"},
       {"\u202A", "\\u{202A}"}, {"\u202E", "\\u{202E}"}, {"\u2066", "\\u{2066}"},
-      {"\u2069", "\\u{2069}"}, {"\u200D", "\u200D"},    {"\u2070", "\u2070"},
-      {"\u0627", "\u0627"},
+      {"\u2069", "\\u{2069}"}, {"\u200D", "\\u{200D}"}, {"\u2060", "\\u{2060}"},
+      {"\uFEFF", "\\u{FEFF}"}, {"\u2070", "\u2070"},    {"\u0627", "\u0627"},
   };
-  for (const Case& c : bidi) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     const Outcome run = RunCli({"--names", "--rules", kRow13}, "a" + c.raw + "b.JPG\n");
     EXPECT_EQ(run.out, "a" + c.shown + "b.JPG \u2192 a" + c.shown + "b.jpg\n");
   }
+  // A name that only loses a zero-width space does not look unchanged.
+  const Outcome zero = RunCli({"--names"}, "zero\u200Bwidth.txt\n");
+  EXPECT_EQ(zero.out, "zero\\u{200B}width.txt \u2192 zerowidth.txt\n");
 }
 
 TEST(CliNames, ThreadsGiveTheSameResultsAsOne) {
@@ -434,6 +438,18 @@ TEST_F(CliTree, ApplyNeverOverwritesAndReportsTheCollision) {
   File("Photo.JPG", "upper");
   File("Photo.jpg", "lower");
   File("Other.JPG", "other");
+  // The dry run marks the collision, and its hint counts only what --apply
+  // would rename; with nothing but a collision left, there is no hint.
+  const Outcome dry = RunCli({"--rules", kRow13, Path("Other.JPG"), Path("Photo.JPG")});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.out.find(Path("Photo.JPG") + " \u2192 Photo.jpg  (exists)\n"), std::string::npos)
+      << dry.out;
+  EXPECT_EQ(dry.err,
+            "quillane-cli: dry run, nothing renamed; run again with --apply to rename 1 item\n");
+  const Outcome blocked = RunCli({"--rules", kRow13, Path("Photo.JPG")});
+  EXPECT_NE(blocked.out.find("(exists)"), std::string::npos) << blocked.out;
+  EXPECT_EQ(blocked.err, "");
+
   const Outcome run = RunCli({"--apply", "--rules", kRow13, Path("Other.JPG"), Path("Photo.JPG")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, Path("Other.JPG") + " \u2192 Other.jpg\n");

@@ -177,8 +177,10 @@ TEST_F(CliUndo, ApplyThenUndoRestoresTheTreeAndUndoingTwiceDoesNothing) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["summary"]["restored"], 0);
   EXPECT_EQ(Snapshot(tree_.path()), before);
-  // And no run is left for a plain --undo.
-  EXPECT_EQ(Run({"--undo"}).exitCode, 1);
+  // And no run is left for a plain --undo: said, and not a failure.
+  const Result none = Run({"--undo"});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_NE(none.err.find("no run left to undo"), std::string::npos) << none.err;
   EXPECT_EQ(Run({"--undo", "19700101-000000-000000"}).exitCode, 2);
 }
 

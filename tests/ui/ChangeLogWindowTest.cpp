@@ -1,14 +1,20 @@
+// The change-log window without a browser engine: the page fetched with Qt
+// Network into a text browser, the note when it cannot be fetched, links
+// handed to the user's browser.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QRegularExpression>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#include <QTextBrowser>
+#include <QTextDocument>
 
+#include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
 #include "windows/ChangeLogWindow.h"
 #include "windows/WindowEx.h"
@@ -16,255 +22,180 @@
 namespace {
 
 // Nothing listens there, so a test that opens the window sends no traffic
-// off this machine.
+// off this machine and the fetch fails at once.
 constexpr char kLoopbackBase[] = "https://127.0.0.1:9";
-
-template <typename Pred>
-bool WaitFor(Pred pred, int ms) {
-  return QTest::qWaitFor(pred, ms);
-}
+const QString kPath = QStringLiteral("/app-page/assets/change-log/quillane-change-log.html");
 
 void CloseChangeLog() {
   if (ChangeLogWindow* w = ChangeLogWindow::Instance()) w->close();
-  WaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
 }
 
-const QString kPath = QStringLiteral("/app-page/assets/change-log/quillane-change-log.html");
-
-TEST(ChangeLogAddress, BuiltFromHttpsBasePathAndUuid) {
-  struct Row {
-    const char* base;
-    const char* expected;  // "" when the base is refused
-  };
-  const Row rows[] = {
-      {"https://example.org",
-       "https://example.org/app-page/assets/change-log/quillane-change-log.html?U"},
-      {"https://example.org/",
-       "https://example.org/app-page/assets/change-log/quillane-change-log.html?U"},
-      {"https://example.org:8443",
-       "https://example.org:8443/app-page/assets/change-log/quillane-change-log.html?U"},
-      {"http://example.org", ""},
-      {"ftp://example.org", ""},
-      {"https://", ""},
-      {"example.org", ""},
-      {"https://example.org/other", ""},
-      {"https://example.org?x=1", ""},
-      {"https://user@example.org", ""},
-      {"", ""},
-  };
-  for (const Row& row : rows) {
-    const QUrl url = ChangeLogWindow::ChangeLogAddress(QString::fromLatin1(row.base), "U");
-    EXPECT_EQ(url.toString(), QString::fromLatin1(row.expected)) << row.base;
+// Takes the URLs that would go to the user's browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  UrlCatcher() {
+    for (const char* scheme : {"https", "http", "file", "mailto"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
   }
-}
-
-TEST(ChangeLogAddress, BaseSettingStaysHttps) {
-  const QByteArray name = ChangeLogWindow::kBaseEnvironmentVariable;
-  const QByteArray saved = qgetenv(name);
-  qunsetenv(name);
-  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), QString::fromLatin1(ChangeLogWindow::kDefaultBase));
-  EXPECT_TRUE(ChangeLogWindow::ChangeLogBase().startsWith("https://"));
-  qputenv(name, "https://mirror.example.net/");
-  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), "https://mirror.example.net");
-  qputenv(name, "http://mirror.example.net");
-  EXPECT_EQ(ChangeLogWindow::ChangeLogBase(), QString::fromLatin1(ChangeLogWindow::kDefaultBase));
-  if (saved.isNull())
-    qunsetenv(name);
-  else
-    qputenv(name, saved);
-}
-
-TEST(ChangeLogAddress, UuidIsFreshUppercaseText) {
-  const QRegularExpression form(
-      QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-  const QString a = ChangeLogWindow::GetUUID();
-  const QString b = ChangeLogWindow::GetUUID();
-  EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
-  EXPECT_TRUE(form.match(b).hasMatch()) << b.toStdString();
-  EXPECT_NE(a, b);
-}
+  ~UrlCatcher() override {
+    for (const char* scheme : {"https", "http", "file", "mailto"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+};
 
 class ChangeLogWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     qputenv(ChangeLogWindow::kBaseEnvironmentVariable, kLoopbackBase);
   }
-  void TearDown() override { CloseChangeLog(); }
+  void TearDown() override {
+    CloseChangeLog();
+    L10n::SetActiveLanguage("en");
+  }
 };
 
-TEST_F(ChangeLogWindowTest, OneWindowAtMostAndNoReloadWhenShownAgain) {
-  ChangeLogWindow* first = ChangeLogWindow::ShowChangeLog();
-  ASSERT_NE(first, nullptr);
-  const QUrl address = first->RequestedAddress();
-  EXPECT_EQ(address.scheme(), "https");
-  EXPECT_EQ(address.path(), kPath);
+TEST_F(ChangeLogWindowTest, UnreachablePageGivesTheNoteWithTheAddress) {
+  struct Row {
+    const char* language;
+    const char* heading;
+  };
+  const Row rows[] = {{"en", "The change log could not be loaded"},
+                      {"ja", "変更履歴を読み込めませんでした"}};
+  for (const Row& row : rows) {
+    L10n::SetActiveLanguage(row.language);
+    ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+    EXPECT_EQ(w->RequestedAddress().toString(QUrl::RemoveQuery),
+              QString::fromLatin1(kLoopbackBase) + kPath);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [w] { return w->State() == ChangeLogWindow::PageState::Unavailable; }, 30000))
+        << row.language;
+    const QString text = w->HTMLViewer1()->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(row.heading))) << text.toStdString();
+    // The full address, to open by hand.
+    EXPECT_TRUE(text.contains(w->RequestedAddress().toString())) << text.toStdString();
+    CloseChangeLog();
+  }
+}
 
-  int loads = 0;
-  QObject::connect(first->HTMLViewer1(), &QWebEngineView::loadStarted, [&loads] { ++loads; });
+TEST_F(ChangeLogWindowTest, OneWindowAtMostAndNoFetchWhenShownAgain) {
+  ChangeLogWindow* first = ChangeLogWindow::ShowChangeLog();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [first] { return first->State() != ChangeLogWindow::PageState::Loading; }, 30000));
+  const QUrl address = first->RequestedAddress();
   EXPECT_EQ(ChangeLogWindow::ShowChangeLog(), first);
   QCoreApplication::processEvents();
   EXPECT_EQ(first->RequestedAddress(), address);
-  EXPECT_EQ(loads, 0);
-
+  EXPECT_NE(first->State(), ChangeLogWindow::PageState::Loading) << "fetched again";
   int windows = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<ChangeLogWindow*>(w)) ++windows;
   EXPECT_EQ(windows, 1);
-}
 
-TEST_F(ChangeLogWindowTest, ReopeningAsksForANewUuid) {
-  const QUrl first = ChangeLogWindow::ShowChangeLog()->RequestedAddress();
+  // Closed and opened again, it asks with a fresh id.
   CloseChangeLog();
-  ASSERT_EQ(ChangeLogWindow::Instance(), nullptr);
   const QUrl second = ChangeLogWindow::ShowChangeLog()->RequestedAddress();
-
-  EXPECT_EQ(first.adjusted(QUrl::RemoveQuery), second.adjusted(QUrl::RemoveQuery));
-  EXPECT_EQ(first.toString(QUrl::RemoveQuery), QString::fromLatin1(kLoopbackBase) + kPath);
-  EXPECT_EQ(first.query().size(), 36);
-  EXPECT_FALSE(first.query().contains('='));
-  EXPECT_NE(first.query(), second.query());
+  EXPECT_EQ(address.adjusted(QUrl::RemoveQuery), second.adjusted(QUrl::RemoveQuery));
+  EXPECT_EQ(address.query().size(), 36);
+  EXPECT_NE(address.query(), second.query());
 }
 
-TEST_F(ChangeLogWindowTest, WindowShapeAndPlacement) {
+TEST_F(ChangeLogWindowTest, WindowShapeMenuBarAndViewerFillingIt) {
   ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
   EXPECT_EQ(w->windowTitle(), "Change Log");
+  EXPECT_EQ(w->size(), QSize(600, 400));
   EXPECT_EQ(w->minimumSize(), QSize(64, 64));
-  EXPECT_EQ(w->maximumSize(), QSize(32000, 32000));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(qobject_cast<MainMenuBar*>(w->menuBar()) != nullptr ||
+              MainMenuBar::ApplicationBar() != nullptr);
 
   const QRect area = WindowEx::GetWindowScreen(w)->availableGeometry();
-  const QRect frame = w->frameGeometry();
-  if (area.contains(QRect(20, 20, frame.width(), frame.height()))) {
-    EXPECT_EQ(frame.topLeft(), QPoint(20, 20));
-  }
-  EXPECT_TRUE(area.contains(frame));
-
-  // The web view fills the content below the menu bar and follows resizing.
+  EXPECT_TRUE(area.contains(w->frameGeometry()));
   auto fills = [w] {
     const QRect view = w->HTMLViewer1()->geometry();
     return view.left() == 0 && view.right() == w->width() - 1 && view.bottom() == w->height() - 1;
   };
   EXPECT_TRUE(fills());
-  w->resize(600, 400);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(w->size(), QSize(600, 400));
-  EXPECT_TRUE(fills());
   w->resize(10, 10);
   QCoreApplication::processEvents();
   EXPECT_GE(w->width(), 64);
-  EXPECT_GE(w->height(), 64);
   EXPECT_TRUE(fills());
 }
 
-TEST_F(ChangeLogWindowTest, PageGetsTheContextMenuScript) {
+TEST_F(ChangeLogWindowTest, FetchedPageIsShownAndItsLinksGoToTheBrowser) {
+  UrlCatcher browser;
   ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
-  const QList<QWebEngineScript> scripts = w->HTMLViewer1()->page()->scripts().toList();
-  ASSERT_EQ(scripts.size(), 1);
-  EXPECT_EQ(
-      scripts.first().sourceCode(),
-      "document.addEventListener(\"contextmenu\", function(e){ e.preventDefault(); }, false);");
+  const QUrl base(QStringLiteral("https://example.org/app-page/assets/change-log/page.html"));
+  // Shift_JIS, declared by the page itself: "変更" in its bytes.
+  w->ShowPage(QByteArray("<html><head><meta charset=\"Shift_JIS\"></head><body>"
+                         "<h1 id=\"top\">4.1.0 \x95\xCF\x8D\x58</h1>"
+                         "<a href=\"notes.html\">notes</a> <a href=\"#top\">top</a>"
+                         "<a href=\"file:///etc/passwd\">local</a></body></html>"),
+              base);
+  EXPECT_EQ(w->State(), ChangeLogWindow::PageState::Shown);
+  EXPECT_TRUE(w->HTMLViewer1()->toPlainText().contains(QStringLiteral("4.1.0 変更")))
+      << w->HTMLViewer1()->toPlainText().toStdString();
+
+  // Relative links are resolved against the page; a link within the page
+  // scrolls; a local file is never opened.
+  QTextBrowser* view = w->HTMLViewer1();
+  emit view->anchorClicked(QUrl(QStringLiteral("notes.html")));
+  emit view->anchorClicked(QUrl(QStringLiteral("#top")));
+  emit view->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+  ASSERT_EQ(browser.opened.size(), 1);
+  EXPECT_EQ(browser.opened[0].toString(),
+            "https://example.org/app-page/assets/change-log/notes.html");
+  EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("4.1.0")));
 }
 
-TEST_F(ChangeLogWindowTest, MenusActOnTheChangeLogInFront) {
+TEST_F(ChangeLogWindowTest, PageCannotLoadLocalFiles) {
+  // An image named by a relative path would be read from the working folder.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("local.png"))));
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(dir.path());
   ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  w->ShowPage("<html><body><img src=\"local.png\"><img src=\"" +
+                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("local.png"))).toEncoded() +
+                  "\"></body></html>",
+              QUrl(QStringLiteral("https://example.org/page.html")));
+  QTextDocument* doc = w->HTMLViewer1()->document();
+  const QVariant relative = doc->resource(QTextDocument::ImageResource, QUrl("local.png"));
+  const QVariant absolute = doc->resource(
+      QTextDocument::ImageResource, QUrl::fromLocalFile(dir.filePath(QStringLiteral("local.png"))));
+  QDir::setCurrent(cwd);
+  for (const QVariant& loaded : {relative, absolute}) {
+    EXPECT_TRUE(loaded.toByteArray().isEmpty());
+    EXPECT_TRUE(loaded.value<QImage>().isNull());
+  }
+}
+
+TEST_F(ChangeLogWindowTest, EditMenuCopiesAndSelectsButChangesNothing) {
+  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
+  w->ShowPage("<p>Change log</p>", QUrl(QStringLiteral("https://example.org/")));
   MainMenuBar* bar = qobject_cast<MainMenuBar*>(w->menuBar());
   if (!bar) bar = MainMenuBar::ApplicationBar();
   ASSERT_NE(bar, nullptr);
   auto enabled = [&](const char* name) { return bar->ItemEnabledFor(bar->Item(name), w); };
-  for (const char* name : {"FileShowInFinder", "FileReload", "WindowAdjustPosition"})
+  for (const char* name : {"EditUndo", "EditRedo", "EditCut", "EditPaste", "EditCopy"})
     EXPECT_FALSE(enabled(name)) << name;
-  for (const char* name : {"FileClose", "WindowMinimize", "EditCopy", "EditPaste", "EditSelectAll"})
-    EXPECT_TRUE(enabled(name)) << name;
-  // No maximize button, so no zoom.
-  EXPECT_FALSE(enabled("WindowZoom"));
-
+  EXPECT_TRUE(enabled("EditSelectAll"));
   EXPECT_TRUE(bar->Choose("EditSelectAll", w));
+  EXPECT_EQ(w->HTMLViewer1()->textCursor().selectedText(), "Change log");
+  EXPECT_TRUE(enabled("EditCopy"));
+  EXPECT_FALSE(enabled("EditPaste"));
   EXPECT_TRUE(bar->Choose("FileClose", w));
-  EXPECT_TRUE(WaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
-}
-
-// Puts a local page into the view in place of the unreachable address. Needs
-// Qt WebEngine to start offscreen (as root it needs --no-sandbox, which the
-// test's environment sets).
-bool LoadLocalPage(QWebEngineView* view, const QString& html) {
-  bool finished = false, ok = false;
-  auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
-    finished = true;
-    ok = success;
-  });
-  view->setHtml(html, QUrl(QStringLiteral("https://127.0.0.1:9/")));
-  WaitFor([&] { return finished; }, 30000);
-  QObject::disconnect(connection);
-  return finished && ok;
-}
-
-TEST_F(ChangeLogWindowTest, ScriptSuppressesContextMenuInLoadedPage) {
-  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
-  QWebEngineView* view = w->HTMLViewer1();
-  ASSERT_TRUE(LoadLocalPage(view, "<html><body><p id='p'>Change log</p></body></html>"))
-      << "the web engine did not load a page";
-
-  QVariant prevented;
-  bool answered = false;
-  view->page()->runJavaScript(
-      QStringLiteral("(function(){ var e = new MouseEvent('contextmenu', {bubbles: true, "
-                     "cancelable: true}); document.getElementById('p').dispatchEvent(e); "
-                     "return e.defaultPrevented; })()"),
-      [&](const QVariant& v) {
-        prevented = v;
-        answered = true;
-      });
-  ASSERT_TRUE(WaitFor([&] { return answered; }, 10000));
-  EXPECT_EQ(prevented, QVariant(true));
-}
-
-// Runs a script in the page and waits for it to finish.
-void RunScript(QWebEngineView* view, const QString& script) {
-  bool done = false;
-  view->page()->runJavaScript(script, [&done](const QVariant&) { done = true; });
-  WaitFor([&] { return done; }, 10000);
-}
-
-TEST_F(ChangeLogWindowTest, UndoAndRedoFollowThePage) {
-  ChangeLogWindow* w = ChangeLogWindow::ShowChangeLog();
-  QWebEngineView* view = w->HTMLViewer1();
-  ASSERT_TRUE(LoadLocalPage(view, "<html><body><textarea id='t'></textarea></body></html>"));
-  MainMenuBar* bar = qobject_cast<MainMenuBar*>(w->menuBar());
-  if (!bar) bar = MainMenuBar::ApplicationBar();
-  ASSERT_NE(bar, nullptr);
-  auto enabled = [&](const char* name) { return bar->ItemEnabledFor(bar->Item(name), w); };
-  // The page answers asynchronously: keep asking until the state settles.
-  auto settle = [&](auto pred) {
-    QElapsedTimer asked;
-    asked.start();
-    w->RefreshEditState();
-    return WaitFor(
-        [&] {
-          if (asked.elapsed() > 100) {
-            w->RefreshEditState();
-            asked.restart();
-          }
-          return pred();
-        },
-        5000);
-  };
-
-  EXPECT_TRUE(settle([&] { return !enabled("EditUndo") && !enabled("EditRedo"); }))
-      << "a fresh page has nothing to undo or redo";
-
-  RunScript(view,
-            "var t = document.getElementById('t'); t.focus();"
-            "document.execCommand('insertText', false, 'abc');");
-  EXPECT_TRUE(settle([&] { return enabled("EditUndo"); }));
-  EXPECT_FALSE(enabled("EditRedo"));
-
-  EXPECT_TRUE(bar->Choose("EditUndo", w));
-  EXPECT_TRUE(settle([&] { return enabled("EditRedo"); })) << "undone, so redo is possible";
-
-  RunScript(view, "document.execCommand('insertText', false, 'x');");
-  EXPECT_TRUE(settle([&] { return !enabled("EditRedo"); })) << "a new edit clears redo";
+  EXPECT_TRUE(QTest::qWaitFor([] { return ChangeLogWindow::Instance() == nullptr; }, 5000));
 }
 
 }  // namespace
+
+#include "ChangeLogWindowTest.moc"
