@@ -41,9 +41,8 @@ EXEMPLARS = {
 }
 SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
-BETA = 2.0       # weight of the unigram in each bigram's interpolation
 KEEP = {"ja": 60000}   # most frequent bigrams kept per language
-MIN_COUNT = 2
+MIN_COUNT = {"ja": 2}   # others keep every bigram seen
 
 
 def symbol(ch):
@@ -121,18 +120,25 @@ def model(lang):
     def q(cost):
         return max(0, min(MAX_COST, int(round(cost * SCALE))))
 
+    # Witten-Bell: the weight of unseen continuations of a symbol grows with
+    # the number of different symbols seen after it.
+    types = {}
+    for (a, _b) in bi:
+        types[a] = types.get(a, 0) + 1
     unis = []
     for s in sorted(uni):
         cp = prev_counts.get(s, 0)
-        backoff = -math.log(BETA / (cp + BETA))
+        t = types.get(s, 1)
+        backoff = -math.log(t / (cp + t))
         unis.append((s, q(-math.log(p_uni[s])), q(backoff)))
-    kept = [(k, c) for k, c in bi.items() if c >= MIN_COUNT]
+    kept = [(k, c) for k, c in bi.items() if c >= MIN_COUNT.get(lang, 1)]
     kept.sort(key=lambda kc: -kc[1])
     if lang in KEEP:
         kept = kept[:KEEP[lang]]
     bis = []
     for (a, b), c in kept:
-        p = (c + BETA * p_uni[b]) / (prev_counts[a] + BETA)
+        t = types.get(a, 1)
+        p = (c + t * p_uni[b]) / (prev_counts[a] + t)
         bis.append(((a << 16) | b, q(-math.log(p))))
     bis.sort()
     return unis, bis, q(oov)

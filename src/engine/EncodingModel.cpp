@@ -133,6 +133,8 @@ int ScriptOf(char32_t c) {
 
 constexpr int kMixPenalty = 6 * kNat;
 constexpr int kCasePenalty = 3 * kNat;
+constexpr int kLatinInRussian = kNat;
+constexpr int kCapitalsPenalty = kNat;
 
 bool IsJapaneseScript(char32_t c) {
   return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -152,6 +154,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
   int others = 0;
   int lastScript = 0;
   bool lastLower = false;
+  int upperRun = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
     if (c >= 0x80) ++others;
@@ -169,13 +172,28 @@ int Cost(std::string_view utf8, int* nonAscii) {
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
     const int script = ScriptOf(c);
     if (script != 0 && lastScript != 0 && script != lastScript) s.penalty += kMixPenalty;
-    if (c >= 0x80 && lastLower && u_isupper(static_cast<UChar32>(c))) s.penalty += kCasePenalty;
+    const bool upper = u_isupper(static_cast<UChar32>(c));
+    const bool lower = u_islower(static_cast<UChar32>(c));
+    if (c >= 0x80 && ((lastLower && upper) || (upperRun >= 2 && lower))) s.penalty += kCasePenalty;
+    // Capitals throughout a word are rarer than small letters, and they are
+    // what one Cyrillic table makes of another's small letters.
+    if (c >= 0x80 && upper && upperRun >= 1) s.penalty += kCapitalsPenalty;
     lastScript = script;
-    lastLower = u_islower(static_cast<UChar32>(c));
+    lastLower = lower;
+    upperRun = upper ? upperRun + 1 : 0;
     symbols.push_back(s);
   }
   symbols.push_back({U' ', 0});
   if (nonAscii != nullptr) *nonAscii = others;
+  // Where the extension starts: Latin letters before it cost a Russian
+  // reading a little, as a Russian name is seldom mostly Latin.
+  std::size_t extension = symbols.size();
+  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
+    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) {
+      extension = i;
+      break;
+    }
+  }
   if (!japanese && !cyrillic) latin = true;
 
   int best = std::numeric_limits<int>::max();
@@ -187,6 +205,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
       const char32_t p = symbols[i - 1].symbol;
       const char32_t c = symbols[i].symbol;
       cost += symbols[i].penalty;
+      if (lang == kRussian && c >= 'a' && c <= 'z' && i < extension) cost += kLatinInRussian;
       const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
       const int bi =
           (p < 0x10000 && c < 0x10000) ? index.Get(Index::BiKey(l, (p << 16) | c)) : -1;

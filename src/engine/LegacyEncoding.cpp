@@ -389,9 +389,21 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     best = flow;
     out = candidate;
   };
-  auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) > 0; };
-  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 2; };
-  auto anyText = [](std::string_view) { return true; };
+  // A lone kanji or two Cyrillic letters are too little to tell real text
+  // from Greek or box drawing written on purpose.
+  auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 2; };
+  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 3; };
+  // UTF-8 decodes to any script: a repair must land in one the model knows.
+  auto anyText = [](std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const char32_t c = Utf8::Next(text, pos);
+      const bool known = c < 0x80 || (c >= 0xA0 && c <= 0x17F) || (c >= 0x400 && c <= 0x4FF) ||
+                         (c >= 0x2010 && c <= 0x2026) || (c >= 0x3000 && c <= 0x30FF) ||
+                         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF9F);
+      if (!known) return false;
+    }
+    return true;
+  };
   if (cp437 && Encode(utf8, Encoding::CP437, bytes)) {
     if (Decode(bytes, Encoding::CP932, candidate)) consider(Repair::CP932AsCP437, hasJapanese);
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);

@@ -44,7 +44,7 @@ bool Decode(std::string_view bytes, Encoding encoding, std::string& out);
 bool Encode(std::string_view utf8, Encoding encoding, std::string& out);
 
 // How many eighths of a nat the best candidate must beat the runner-up by.
-constexpr int kMargin = 6 * 8;
+constexpr int kMargin = 5 * 8;
 
 // Decodes with the chosen encoding, or with `Auto` the candidate the model
 // prefers by at least kMargin over every other reading. Returns the
