@@ -135,6 +135,7 @@ constexpr int kMixPenalty = 6 * kNat;
 constexpr int kCasePenalty = 3 * kNat;
 constexpr int kLatinInRussian = kNat;
 constexpr int kCapitalsPenalty = kNat;
+constexpr int kGreekLetter = 4 * kNat;
 
 bool IsJapaneseScript(char32_t c) {
   return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -151,6 +152,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
   bool japanese = false;
   bool cyrillic = false;
   bool latin = false;
+  bool greek = false;
   int others = 0;
   int lastScript = 0;
   bool lastLower = false;
@@ -167,6 +169,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
     if (IsJapaneseScript(c)) japanese = true;
     if (c >= 0x400 && c <= 0x4FF) cyrillic = true;
     if (c >= 0x80 && c < 0x370) latin = true;
+    if (c >= 0x391 && c <= 0x3C9) greek = true;
     Symbol s = ToSymbol(c);
     // Latin and Cyrillic letters inside one word, and a capital after a small
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
@@ -216,6 +219,29 @@ int Cost(std::string_view utf8, int* nonAscii) {
       const int prev = index.Get(Index::UniKey(l, p));
       const int cur = index.Get(Index::UniKey(l, c));
       cost += (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
+    }
+    if (cost < best) best = cost;
+  }
+  if (greek) {
+    // No Greek dictionary is at hand: its letters are taken as equally
+    // likely, which is enough for Greek written on purpose to read better
+    // than what another table makes of it.
+    int cost = 0;
+    for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
+      const char32_t p = symbols[i - 1].symbol;
+      const char32_t c = symbols[i].symbol;
+      cost += symbols[i].penalty;
+      if (c >= 0x3B1 && c <= 0x3C9) {
+        cost += kGreekLetter;
+        continue;
+      }
+      const int bi = (p < 0x80 && c < 0x80) ? index.Get(Index::BiKey(kEnglish, (p << 16) | c)) : -1;
+      if (bi >= 0) {
+        cost += bi;
+        continue;
+      }
+      const int cur = index.Get(Index::UniKey(kEnglish, c));
+      cost += cur >= 0 ? (cur & 0xFF) : Table::kLanguages[kEnglish].oov;
     }
     if (cost < best) best = cost;
   }
