@@ -403,7 +403,20 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     return true;
   };
   if (cp437 && Encode(utf8, Encoding::CP437, bytes)) {
-    if (Decode(bytes, Encoding::CP932, candidate)) consider(Repair::CP932AsCP437, hasJapanese);
+    // A backslash right after a CP932 lead byte is the second byte of 表, ソ
+    // and their like: a real name hardly puts one there, so even one such
+    // kanji is enough.
+    bool backslashTrail = false;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(bytes[i - 1]);
+      if (bytes[i] == '\\' && ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
+        backslashTrail = true;
+      }
+    }
+    auto hasOneKanji = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 1; };
+    if (Decode(bytes, Encoding::CP932, candidate)) {
+      consider(Repair::CP932AsCP437, backslashTrail ? +hasOneKanji : +hasJapanese);
+    }
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
   }
   if (wide && !cp1252 && Encode(utf8, Encoding::CP932, bytes) && Utf8::IsValid(bytes)) {
