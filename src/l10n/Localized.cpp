@@ -59,6 +59,8 @@ constexpr Entry kEnglish[] = {
     {"Localized.kComposedForm", "composed (NFC) form"},
     {"Localized.kDecodedFrom", "decoded from %1"},
     {"Localized.kUndecodable", "not UTF-8, and no known encoding decodes it"},
+    {"Localized.kRepairedFrom", "repaired: %1 shown as %2"},
+    {"Localized.kAmbiguous", "not UTF-8, and several encodings read it: %1"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -125,6 +127,8 @@ constexpr Entry kJapanese[] = {
     {"Localized.kComposedForm", "合成済み（NFC）の形"},
     {"Localized.kDecodedFrom", "%1からデコード"},
     {"Localized.kUndecodable", "UTF-8ではなく、既知のエンコーディングでも読めません"},
+    {"Localized.kRepairedFrom", "修復: %2として表示された%1"},
+    {"Localized.kAmbiguous", "UTF-8ではなく、文字コードを決められません: %1"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "カット"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -288,6 +292,8 @@ QUILLANE_TEXT(Localized, Refused_Other)
 QUILLANE_TEXT(Localized, kComposedForm)
 QUILLANE_TEXT(Localized, kDecodedFrom)
 QUILLANE_TEXT(Localized, kUndecodable)
+QUILLANE_TEXT(Localized, kRepairedFrom)
+QUILLANE_TEXT(Localized, kAmbiguous)
 }  // namespace Localized
 
 namespace LocalizedMenu {

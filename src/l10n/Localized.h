@@ -84,6 +84,10 @@ std::string Refused_Other(std::string_view lang = {});
 std::string kComposedForm(std::string_view lang = {});
 std::string kDecodedFrom(std::string_view lang = {});
 std::string kUndecodable(std::string_view lang = {});
+// "%1" is the source encoding, "%2" the one it was shown in.
+std::string kRepairedFrom(std::string_view lang = {});
+// "%1" lists the candidate encodings.
+std::string kAmbiguous(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

@@ -285,6 +285,7 @@ void Window1::RenameSimulation() {
   PushButtonRun->setEnabled(false);
   RenameSimulation::Options options;
   options.fromEncoding = LegacyEncoding::Choice::Auto;
+  options.repair = true;
   // Asked only for names that compose; each folder once per run.
   std::map<std::string, bool> folders;
   options.compositionIsChangeAt = [&folders](const std::string& path) {

@@ -74,6 +74,8 @@ const TextRow kTexts[] = {
     {Localized::kDecodedFrom, "Localized.kDecodedFrom", "decoded from %1"},
     {Localized::kUndecodable, "Localized.kUndecodable",
      "not UTF-8, and no known encoding decodes it"},
+    {Localized::kRepairedFrom, "Localized.kRepairedFrom", "repaired: %1 shown as %2"},
+    {Localized::kAmbiguous, "Localized.kAmbiguous", "not UTF-8, and several encodings read it: %1"},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},
