@@ -8,7 +8,7 @@ manpages-de, and the translated message catalogues (.mo) installed under
 /usr/share/locale. Peers are measured only when installed (nkf, python3-chardet);
 they are not project dependencies.
 
-Usage: scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
+Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
        [--seed S] [--no-peers] [--show-wrong K]
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
