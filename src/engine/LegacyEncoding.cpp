@@ -419,9 +419,26 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     }
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
   }
-  if (wide && !cp1252 && Encode(utf8, Encoding::CP932, bytes) && Utf8::IsValid(bytes)) {
-    candidate = bytes;
-    consider(Repair::Utf8AsCP932, anyText);
+  if (wide && !cp1252) {
+    // Windows shows CP932's unused byte 0x80 (the second byte of ダ, ム and
+    // their like in UTF-8) as U+0080, which has no CP932 code: it stands in as
+    // the control 0x01, which no such name holds, and goes back after.
+    thread_local std::string shown;
+    shown.assign(utf8);
+    const bool stoodIn = shown.find('\x01') == std::string::npos;
+    for (std::size_t at = shown.find("\xC2\x80"); stoodIn && at != std::string::npos;
+         at = shown.find("\xC2\x80", at)) {
+      shown.replace(at, 2, "\x01");
+    }
+    if (stoodIn && Encode(shown, Encoding::CP932, bytes)) {
+      for (char& b : bytes) {
+        if (b == '\x01') b = static_cast<char>(0x80);
+      }
+      if (Utf8::IsValid(bytes)) {
+        candidate = bytes;
+        consider(Repair::Utf8AsCP932, anyText);
+      }
+    }
   }
   if (cp1252 && Encode(utf8, Encoding::CP1252, bytes) && Utf8::IsValid(bytes)) {
     candidate = bytes;
