@@ -8,6 +8,7 @@
 
 #include "Corpus.h"
 #include "engine/Conflicts.h"
+#include "engine/LegacyEncoding.h"
 #include "engine/RenameSimulation.h"
 
 namespace {
@@ -54,6 +55,7 @@ BENCHMARK(BM_SimulationRun_DefaultRules)
 void BM_SimulationRun_DefaultRules_AppOptions(benchmark::State& state) {
   RenameSimulation::Options options;
   options.fromEncoding = LegacyEncoding::Choice::Auto;
+  options.repair = true;
   options.compositionIsChangeAt = [](const std::string&) { return true; };
   Simulate(state, RuleCatalogue::DefaultChecks(), options);
 }
@@ -120,5 +122,39 @@ void BM_ConflictMark100k_FolderRead(benchmark::State& state) {
 BENCHMARK(BM_ConflictMark100k_FolderRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One name at a time: a legacy name decoded (six candidates read and weighed),
+// mojibake repaired, and an ordinary UTF-8 name that the repair only checks.
+void BM_DecodeOneLegacyName(benchmark::State& state) {
+  const char* const names[] = {
+      "\x89\xEF\x8B"
+      "c\x8E\x91\x97\xBF.xlsx",                                            // 会議資料 in CP932
+      "\xB2\xF1\xB5\xC4\xBB\xF1\xCE\xC1.xlsx",                             // 会議資料 in EUC-JP
+      "Attributs-\xE9tendus.txt",                                          // CP1252
+      "\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xF1\xEA\xE0\xFF",  // CP1251
+  };
+  std::string out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        LegacyEncoding::DecodeAs(names[i++ % 4], LegacyEncoding::Choice::Auto, out));
+  }
+}
+BENCHMARK(BM_DecodeOneLegacyName)->Unit(benchmark::kMicrosecond);
+
+void BM_RepairOneName(benchmark::State& state) {
+  const char* const names[] = {
+      "\xC3\xA2t\xC3\xA2@\xC3\xA2"
+      "C\xC3\xA2\xC3\xAF.txt",                         // CP932 shown as CP437
+      "caf\xC3\x83\xC2\xA9 cr\xC3\x83\xC2\xA8me.txt",  // UTF-8 shown as CP1252
+      "Caf\xC3\xA9 cr\xC3\xA8me.txt",                  // clean
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",      // clean Japanese
+  };
+  std::string out;
+  std::size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(LegacyEncoding::RepairMojibake(names[i++ % 4], out));
+}
+BENCHMARK(BM_RepairOneName)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,11 +3,12 @@
 # Idempotent: does nothing (and never touches the network) when all are present.
 #   scripts/install-deps.sh          everything (app, tests, benchmarks, fuzzing)
 #   scripts/install-deps.sh --core   only what the GUI-free build needs
+#   scripts/install-deps.sh --model  the dictionaries the encoding model is built from
 set -euo pipefail
 
 core=(cmake g++ ninja-build pkg-config libpcre2-dev libicu-dev nlohmann-json3-dev
       uuid-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data bzip2 python3
-      dpkg-dev exfat-fuse exfatprogs bindfs strace)
+      dpkg-dev exfat-fuse exfatprogs bindfs strace unzip)
 # The package checks: lintian, hardening-check (devscripts), man.
 packaging=(lintian devscripts man-db)
 # openbox: a real window manager on Xvfb for the placement and activation tests
@@ -18,8 +19,16 @@ gui=(qt6-base-dev qt6-pdf-dev libqt6svg6 libgl-dev xvfb xauth
 # The gates of scripts/test.sh: libFuzzer and its sanitizer runtimes, the formatter.
 gates=(clang libclang-rt-14-dev clang-format)
 
+# The dictionaries scripts/gen-encoding-model.py learns from; only for
+# regenerating src/engine/EncodingModelTable.cpp (and scripts/eval-decoding.py
+# compares with nkf and chardet), never needed to build or test.
+model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
+       hunspell-it hunspell-pt-pt)
+
 want=("${core[@]}")
-if [ "${1:-}" != "--core" ]; then
+if [ "${1:-}" = "--model" ]; then
+  want=("${model[@]}")
+elif [ "${1:-}" != "--core" ]; then
   want+=("${gui[@]}" "${gates[@]}" "${packaging[@]}")
 fi
 

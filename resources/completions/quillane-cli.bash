@@ -17,7 +17,7 @@ _quillane_cli() {
             return
             ;;
         --from-encoding)
-            COMPREPLY=($(compgen -W 'auto cp932 euc-jp cp1252 none' -- "$cur"))
+            COMPREPLY=($(compgen -W 'auto cp932 euc-jp cp1252 cp1251 koi8-r cp866 none' -- "$cur"))
             return
             ;;
         --rules | --jobs | -j)
@@ -29,7 +29,7 @@ _quillane_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --apply --dry-run --names --null --json
             --list-rules --rules --enable --disable --jobs --ignore-composition --from-encoding
-            --undo --history --help --version
+            --no-repair --undo --history --help --version
             -r -n -0 -j -h -V' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

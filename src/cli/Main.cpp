@@ -53,6 +53,7 @@ RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
   RenameSimulation::Options options;
   options.compositionIsChange = !o.ignoreComposition;
   options.fromEncoding = o.fromEncoding;
+  options.repair = o.repair && o.fromEncoding != LegacyEncoding::Choice::None;
   return options;
 }
 

@@ -148,14 +148,17 @@ constexpr Row kRows[] = {
      [](State& s, const std::string&, const char*) {
        return s.o.ignoreComposition = true, std::string();
      }},
-    {"from-encoding", 0, "one of auto, cp932, euc-jp, cp1252, none",
+    {"from-encoding", 0, "one of auto, cp932, euc-jp, cp1252, cp1251, koi8-r, cp866, none",
      [](State& s, const std::string& spelled, const char* v) {
        const auto choice = LegacyEncoding::ParseChoice(v);
        if (!choice)
-         return "option '" + spelled + "' needs one of auto, cp932, euc-jp, cp1252, none";
+         return "option '" + spelled +
+                "' needs one of auto, cp932, euc-jp, cp1252, cp1251, koi8-r, cp866, none";
        s.o.fromEncoding = *choice;
        return std::string();
      }},
+    {"no-repair", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.repair = false, std::string(); }},
     {"undo", 0, nullptr,  // the run, if given, is the one argument after the options
      [](State& s, const std::string&, const char*) { return s.o.undo = true, std::string(); }},
     {"history", 0, nullptr,
@@ -389,9 +392,15 @@ renaming would skip it. Nothing on disk changes without --apply; every
       --history      list the runs kept for --undo (the last 100)
       --from-encoding ENC
                      names that are not UTF-8 are decoded from ENC and then
-                     go through the rules: auto (default; the most plausible
-                     of cp932, euc-jp and cp1252), cp932, euc-jp, cp1252, or
-                     none to leave them unchanged
+                     go through the rules: auto (default; of cp932, euc-jp,
+                     cp1252, cp1251, koi8-r and cp866 the one that reads
+                     clearly best, else the name is reported as ambiguous),
+                     cp932, euc-jp, cp1252, cp1251, koi8-r, cp866, or none to
+                     leave them unchanged (and repair no mojibake)
+      --no-repair    leave UTF-8 names that are mojibake of a legacy name
+                     (CP932 or CP866 shown as CP437, UTF-8 shown as CP932 or
+                     CP1252) as they are; by default they are repaired first
+                     (marked "[repaired CP932→CP437]" and the like)
       --ignore-composition
                      leave a decomposed (NFD) name alone when composing it
                      is its only change, as macOS volumes do; by default such

@@ -26,6 +26,7 @@ struct Options {
   unsigned jobs = 0;               // simulation threads; 0 = one per processor (at most 8)
   bool ignoreComposition = false;  // composing a decomposed name alone is no change
   LegacyEncoding::Choice fromEncoding = LegacyEncoding::Choice::Auto;
+  bool repair = true;  // mojibake repair (off also with --from-encoding none)
   RuleCatalogue::Checks checks = RuleCatalogue::DefaultChecks();
   std::vector<std::string> paths;
 };

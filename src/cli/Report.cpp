@@ -39,13 +39,18 @@ void AppendJsonBytes(std::string& out, std::string_view bytes, bool valid) {
 
 // Why a proposal that may look like its name changes: " [NFC]" for the
 // composed form of a decomposed name, " [CP932]" and the like for a name
-// decoded from a legacy encoding.
+// decoded from a legacy encoding, " [repaired CP932→CP437]" and the like for
+// mojibake repaired.
 void AppendMark(std::string& out, const Simulated& r) {
   if (r.note == NameNote::Composed) {
     out += " [NFC]";
   } else if (r.note == NameNote::Decoded) {
     out += " [";
     out += LegacyEncoding::Name(r.decodedFrom);
+    out += ']';
+  } else if (r.note == NameNote::Repaired) {
+    out += " [repaired ";
+    out += LegacyEncoding::RepairMark(r.repairedFrom);
     out += ']';
   }
 }
@@ -57,10 +62,31 @@ void AppendJsonNote(std::string& out, const Simulated& r) {
     out += ",\"decoded_from\":\"";
     out += LegacyEncoding::Name(r.decodedFrom);
     out += '"';
+  } else if (r.note == NameNote::Repaired) {
+    out += ",\"repaired_from\":\"";
+    out += LegacyEncoding::RepairName(r.repairedFrom);
+    out += '"';
+  } else if (r.note == NameNote::Ambiguous) {
+    out += ",\"ambiguous\":[";
+    const char* separator = "";
+    for (int e = 0; e < 8; ++e) {
+      if (!(r.candidates & (1u << e))) continue;
+      out += separator;
+      out += '"';
+      out += LegacyEncoding::Name(static_cast<LegacyEncoding::Encoding>(e));
+      out += '"';
+      separator = ",";
+    }
+    out += ']';
   }
 }
 
-const char* UndecodableMessage(const CliOptions::Options& o) {
+// What follows the name of one that is not renamed because it is not UTF-8.
+std::string UndecodableMessage(const CliOptions::Options& o, const Simulated& r) {
+  if (r.note == NameNote::Ambiguous) {
+    return ": ambiguous: " + LegacyEncoding::CandidateList(r.candidates) +
+           "; choose with --from-encoding\n";
+  }
   return o.fromEncoding == LegacyEncoding::Choice::None
              ? ": not valid UTF-8, left unchanged\n"
              : ": not valid UTF-8 and not decodable, left unchanged\n";
@@ -109,7 +135,7 @@ class TextPathWriter final : public PathWriter {
       line += kProgram;
       line += ": ";
       AppendPath(line, l.e);
-      line += UndecodableMessage(o_);
+      line += UndecodableMessage(o_, r);
     } else if (l.skipped) {
       std::string& line = err_.buffer();
       line += kProgram;
@@ -229,8 +255,9 @@ void AppendName(CliText::Writer& out, CliText::Writer& err, const CliOptions::Op
     AppendJsonNote(line, r);
     if (r.invalid) line += ",\"invalid_utf8\":true";
     line += "}\n";
-  } else if (r.note == NameNote::Undecodable) {
-    err.buffer() += std::string(kProgram) + ": " + CliText::Display(name) + UndecodableMessage(o);
+  } else if (r.note == NameNote::Undecodable || r.note == NameNote::Ambiguous) {
+    err.buffer() +=
+        std::string(kProgram) + ": " + CliText::Display(name) + UndecodableMessage(o, r);
     err.MaybeFlush();
   } else if (!r.proposal.empty()) {
     CliText::AppendDisplay(line, name, !r.invalid);
@@ -247,7 +274,7 @@ void PathWriter::Entry(const CliWalk::Entry& e, const RenameExecution::EntryOutc
   const Simulated& r = *e.result;
   const bool renamed = outcome.outcome == RenameExecution::Outcome::Renamed;
   const bool skipped = o_.apply && !r.proposal.empty() && !renamed;
-  const bool undecodable = r.note == NameNote::Undecodable;
+  const bool undecodable = r.note == NameNote::Undecodable || r.note == NameNote::Ambiguous;
   ++counts_.names;
   if (conflict != Conflict::None) ++counts_.conflicts;
   if (r.invalid) ++counts_.invalid;

@@ -45,9 +45,12 @@ void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,
   }
   out.note = r.note;
   out.decodedFrom = r.decodedFrom;
+  out.repairedFrom = r.repairedFrom;
+  out.candidates = r.candidates;
   // The simulation has checked the name: only one that is not UTF-8 gets
   // decoded, or fails to be.
-  out.invalid = r.note == NameNote::Decoded || r.note == NameNote::Undecodable;
+  out.invalid = r.note == NameNote::Decoded || r.note == NameNote::Undecodable ||
+                r.note == NameNote::Ambiguous;
 }
 
 unsigned Threads(unsigned jobs) {

@@ -41,6 +41,8 @@ struct Simulated {
   bool invalid = false;            // not valid UTF-8 (shown escaped)
   NameNote note = NameNote::None;  // Undecodable: reported, never renamed
   LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
+  LegacyEncoding::Repair repairedFrom = LegacyEncoding::Repair::None;
+  LegacyEncoding::Candidates candidates = 0;  // of an Ambiguous name
 };
 
 void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,

@@ -3,9 +3,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "engine/EncodingModel.h"
 #include "engine/Utf8.h"
 
 namespace LegacyEncoding {
@@ -16,16 +19,39 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// A converter that stops at the first byte sequence it cannot map. Converters
-// are not shareable between threads, and the CLI decodes on several: one set
-// per thread, opened on first use.
+constexpr int kEncodings = 8;
+
+const char* IcuName(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::CP932:
+      return "windows-31j";
+    case Encoding::EucJp:
+      return "EUC-JP";
+    case Encoding::CP1252:
+      return "windows-1252";
+    case Encoding::CP1251:
+      return "windows-1251";
+    case Encoding::Koi8R:
+      return "KOI8-R";
+    case Encoding::CP866:
+      return "ibm-866_P100-1995";
+    case Encoding::CP437:
+      return "ibm-437_P100-1995";
+    case Encoding::None:
+      break;
+  }
+  return nullptr;
+}
+
+// A converter that stops at the first sequence it cannot map, either way.
+// Converters are not shareable between threads, and the CLI decodes on
+// several: one set per thread, opened on first use.
 UConverter* ConverterFor(Encoding encoding) {
-  thread_local Converter converters[4];
+  thread_local Converter converters[kEncodings];
   Converter& slot = converters[static_cast<int>(encoding)];
   if (!slot) {
-    const char* icuName = encoding == Encoding::CP932   ? "windows-31j"
-                          : encoding == Encoding::EucJp ? "EUC-JP"
-                                                        : "windows-1252";
+    const char* icuName = IcuName(encoding);
+    if (icuName == nullptr) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
     slot.reset(ucnv_open(icuName, &status));
     if (U_FAILURE(status)) {
@@ -33,6 +59,9 @@ UConverter* ConverterFor(Encoding encoding) {
       return nullptr;
     }
     ucnv_setToUCallBack(slot.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(slot.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    ucnv_setFallback(slot.get(), false);
     if (U_FAILURE(status)) {
       slot.reset();
       return nullptr;
@@ -42,46 +71,85 @@ UConverter* ConverterFor(Encoding encoding) {
   return slot.get();
 }
 
-bool IsAsciiLetter(char32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+constexpr Encoding kCandidates[] = {Encoding::CP932,  Encoding::EucJp, Encoding::CP1252,
+                                    Encoding::CP1251, Encoding::Koi8R, Encoding::CP866};
+
+// CP1252's bytes 0x80..0x9F; 0 where it has none.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool EncodeCp1252(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c < 0x100) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int byte = -1;
+    for (int i = 0; i < 32; ++i) {
+      if (kCp1252High[i] == c) byte = 0x80 + i;
+    }
+    if (byte < 0) return false;
+    out += static_cast<char>(byte);
+  }
+  return true;
 }
 
-// Letters of Latin-1 and the few of CP1252's upper half (Š, Œ, Ž, š, œ, ž, Ÿ).
-bool IsAccentedLatin(char32_t c) {
-  return (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x160 || c == 0x161 ||
-         c == 0x152 || c == 0x153 || c == 0x17D || c == 0x17E || c == 0x178;
+// CP437's bytes 0x80..0xFF as the characters DOS shows for them.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// By table rather than by ICU: extractors differ on a few characters (µ or
+// Greek mu for 0xE6, ß or Greek beta for 0xE1), and both must map back.
+bool EncodeCp437(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int byte = c == 0x3BC ? 0xE6 : c == 0x3B2 ? 0xE1 : -1;
+    for (int i = 0; i < 128 && byte < 0; ++i) {
+      if (kCp437High[i] == c) byte = 0x80 + i;
+    }
+    if (byte < 0) return false;
+    out += static_cast<char>(byte);
+  }
+  return true;
 }
 
-bool IsLatinLetter(char32_t c) {
-  return IsAsciiLetter(c) || IsAccentedLatin(c);
+bool IsKanaOrKanji(char32_t c) {
+  return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || c == 0x3005;
 }
 
-// Punctuation of CP1252 that real Western names do use.
-bool IsCommonWesternPunctuation(char32_t c) {
-  return c == 0x2013 || c == 0x2014 || c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D ||
-         c == 0xB0 || c == 0xA9 || c == 0xAE || c == 0xA0;
+int CountIf(std::string_view utf8, bool (*pred)(char32_t)) {
+  int n = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) n += pred(Utf8::Next(utf8, pos)) ? 1 : 0;
+  return n;
 }
 
-bool IsKana(char32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x30FF);
+bool IsCyrillicLetter(char32_t c) {
+  return c >= 0x410 && c <= 0x451;
 }
 
-bool IsKanji(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == 0x3005;
-}
-
-// Full-width forms and CJK punctuation: part of a Japanese run, worth less.
-bool IsJapaneseSymbol(char32_t c) {
-  return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E);
-}
-
-bool IsJapanese(char32_t c) {
-  return IsKana(c) || IsKanji(c) || IsJapaneseSymbol(c);
-}
-
-bool IsHalfWidthKana(char32_t c) {
-  return c >= 0xFF66 && c <= 0xFF9F;
-}
+// How much better (in eighths of a nat) a repaired name must read than the
+// name as it stands.
+constexpr int kRepairMargin = 12 * EncodingModel::kNat;
 
 }  // namespace
 
@@ -93,6 +161,14 @@ const char* Name(Encoding encoding) {
       return "EUC-JP";
     case Encoding::CP1252:
       return "CP1252";
+    case Encoding::CP1251:
+      return "CP1251";
+    case Encoding::Koi8R:
+      return "KOI8-R";
+    case Encoding::CP866:
+      return "CP866";
+    case Encoding::CP437:
+      return "CP437";
     case Encoding::None:
       break;
   }
@@ -109,7 +185,31 @@ std::optional<Choice> ParseChoice(std::string_view text) {
   if (lower == "cp932") return Choice::CP932;
   if (lower == "euc-jp") return Choice::EucJp;
   if (lower == "cp1252") return Choice::CP1252;
+  if (lower == "cp1251") return Choice::CP1251;
+  if (lower == "koi8-r") return Choice::Koi8R;
+  if (lower == "cp866") return Choice::CP866;
   return std::nullopt;
+}
+
+Choice ChoiceFor(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::CP932:
+      return Choice::CP932;
+    case Encoding::EucJp:
+      return Choice::EucJp;
+    case Encoding::CP1252:
+      return Choice::CP1252;
+    case Encoding::CP1251:
+      return Choice::CP1251;
+    case Encoding::Koi8R:
+      return Choice::Koi8R;
+    case Encoding::CP866:
+      return Choice::CP866;
+    case Encoding::CP437:
+    case Encoding::None:
+      break;
+  }
+  return Choice::None;
 }
 
 bool Decode(std::string_view bytes, Encoding encoding, std::string& out) {
@@ -139,97 +239,211 @@ bool Decode(std::string_view bytes, Encoding encoding, std::string& out) {
   return true;
 }
 
-int Plausibility(std::string_view utf8) {
-  std::vector<char32_t> cps;
-  for (std::size_t pos = 0; pos < utf8.size();) cps.push_back(Utf8::Next(utf8, pos));
-  const std::size_t n = cps.size();
-  auto at = [&](std::size_t i) -> char32_t { return i < n ? cps[i] : 0; };
-  int score = 0;
-  for (std::size_t i = 0; i < n;) {
-    const char32_t c = cps[i];
-    const char32_t prev = i > 0 ? cps[i - 1] : 0;
-    if (IsJapanese(c)) {
-      // A run of Japanese text. One character squeezed between two Latin
-      // letters is what a Western accented letter looks like read as CP932.
-      std::size_t end = i;
-      int run = 0;
-      while (end < n && IsJapanese(cps[end])) {
-        run += IsKana(cps[end]) ? 4 : IsKanji(cps[end]) ? 3 : 2;
-        ++end;
-      }
-      if (end - i == 1 && IsLatinLetter(prev) && IsLatinLetter(at(end))) {
-        score -= 3;
-      } else {
-        score += run;
-      }
-      i = end;
-      continue;
-    }
-    if (IsHalfWidthKana(c)) {
-      // Real half-width names are runs that start with a full syllable, and
-      // their sound marks follow letters that take them. EUC-JP read as CP932
-      // gives lone letters, small kana and stray marks; even a clean run
-      // scores below the kanji the same bytes make in EUC-JP.
-      std::size_t end = i;
-      while (end < n && IsHalfWidthKana(cps[end])) ++end;
-      const bool badStart = (c >= 0xFF67 && c <= 0xFF70) || c == 0xFF9E || c == 0xFF9F;
-      if (end - i == 1 || badStart) {
-        score -= 3 * static_cast<int>(end - i);
-      } else {
-        score += static_cast<int>(end - i);
-        for (std::size_t k = i + 1; k < end; ++k) {
-          const char32_t before = cps[k - 1];
-          const bool takesVoicing = before == 0xFF73 || (before >= 0xFF76 && before <= 0xFF84) ||
-                                    (before >= 0xFF8A && before <= 0xFF8E);
-          const bool takesSemi = before >= 0xFF8A && before <= 0xFF8E;
-          if (cps[k] == 0xFF9E) score += takesVoicing ? 3 : -5;
-          if (cps[k] == 0xFF9F) score += takesSemi ? 3 : -5;
-        }
-      }
-      i = end;
-      continue;
-    }
-    if (c >= 0xFF61 && c <= 0xFF65) {
-      score -= 3;  // half-width 。「」、・: the lead bytes of EUC-JP kana
-    } else if (c >= 0xE000 && c <= 0xF8FF) {
-      score -= 8;  // user-defined area: no real name is written in it
-    } else if (IsAccentedLatin(c)) {
-      score += (IsLatinLetter(prev) || IsLatinLetter(at(i + 1))) ? 3 : 0;
-    } else if (c >= 0x80 && !IsCommonWesternPunctuation(c)) {
-      score -= 2;  // symbols and other scripts
-    }
-    ++i;
-  }
-  return score;
+bool Encode(std::string_view utf8, Encoding encoding, std::string& out) {
+  out.clear();
+  if (encoding == Encoding::CP1252) return EncodeCp1252(utf8, out);
+  if (encoding == Encoding::CP437) return EncodeCp437(utf8, out);
+  UConverter* converter = ConverterFor(encoding);
+  if (converter == nullptr) return false;
+  thread_local std::vector<UChar> units;
+  units.resize(utf8.size() + 1);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                static_cast<int32_t>(utf8.size()), &status);
+  if (U_FAILURE(status)) return false;
+  out.resize(static_cast<std::size_t>(length) * 2 + 2);
+  char* target = out.data();
+  const UChar* source = units.data();
+  ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source, units.data() + length,
+                   nullptr, true, &status);
+  if (U_FAILURE(status)) return false;
+  out.resize(static_cast<std::size_t>(target - out.data()));
+  return true;
 }
 
-Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out) {
+Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candidates* ambiguous) {
   out.clear();
+  if (ambiguous != nullptr) *ambiguous = 0;
   switch (choice) {
     case Choice::None:
       return Encoding::None;
-    case Choice::CP932:
-      return Decode(bytes, Encoding::CP932, out) ? Encoding::CP932 : Encoding::None;
-    case Choice::EucJp:
-      return Decode(bytes, Encoding::EucJp, out) ? Encoding::EucJp : Encoding::None;
-    case Choice::CP1252:
-      return Decode(bytes, Encoding::CP1252, out) ? Encoding::CP1252 : Encoding::None;
     case Choice::Auto:
       break;
-  }
-  Encoding best = Encoding::None;
-  int bestScore = 0;
-  std::string candidate;
-  for (Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1252}) {
-    if (!Decode(bytes, e, candidate)) continue;
-    const int score = Plausibility(candidate);
-    if (best == Encoding::None || score > bestScore) {
-      best = e;
-      bestScore = score;
-      out.swap(candidate);
+    default: {
+      const auto e = static_cast<Encoding>(static_cast<int>(choice) - 1);
+      return Decode(bytes, e, out) ? e : Encoding::None;
     }
   }
-  if (best == Encoding::None) out.clear();
+  struct Reading {
+    Encoding encoding;
+    int cost;
+    std::string text;
+  };
+  thread_local std::array<Reading, std::size(kCandidates)> readings;
+  std::size_t count = 0;
+  for (Encoding e : kCandidates) {
+    Reading& r = readings[count];
+    if (!Decode(bytes, e, r.text)) continue;
+    bool same = false;  // the same text as an earlier candidate's: that one speaks for both
+    for (std::size_t k = 0; k < count; ++k) same = same || readings[k].text == r.text;
+    if (same) continue;
+    r.encoding = e;
+    r.cost = EncodingModel::Cost(r.text);
+    ++count;
+  }
+  if (count == 0) return Encoding::None;
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    if (readings[k].cost < readings[best].cost) best = k;
+  }
+  Candidates close = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k != best && readings[k].cost - readings[best].cost < kMargin) {
+      close |= static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
+    }
+  }
+  if (close != 0) {
+    if (ambiguous != nullptr) {
+      *ambiguous = close | static_cast<Candidates>(1u << static_cast<int>(readings[best].encoding));
+    }
+    return Encoding::None;
+  }
+  out.swap(readings[best].text);
+  return readings[best].encoding;
+}
+
+std::string CandidateList(Candidates candidates) {
+  std::vector<const char*> names;
+  for (Encoding e : kCandidates) {
+    if (candidates & (1u << static_cast<int>(e))) names.push_back(Name(e));
+  }
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+const char* RepairName(Repair repair) {
+  switch (repair) {
+    case Repair::CP932AsCP437:
+      return "CP932 shown as CP437";
+    case Repair::Utf8AsCP932:
+      return "UTF-8 shown as CP932";
+    case Repair::Utf8AsCP1252:
+      return "UTF-8 shown as CP1252";
+    case Repair::CP866AsCP437:
+      return "CP866 shown as CP437";
+    case Repair::None:
+      break;
+  }
+  return "";
+}
+
+const char* RepairMark(Repair repair) {
+  switch (repair) {
+    case Repair::CP932AsCP437:
+      return "CP932\u2192CP437";
+    case Repair::Utf8AsCP932:
+      return "UTF-8\u2192CP932";
+    case Repair::Utf8AsCP1252:
+      return "UTF-8\u2192CP1252";
+    case Repair::CP866AsCP437:
+      return "CP866\u2192CP437";
+    case Repair::None:
+      break;
+  }
+  return "";
+}
+
+Repair RepairMojibake(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (Utf8::IsAscii(utf8)) return Repair::None;
+  // Which flows the characters allow: all must have a byte in the shown
+  // encoding, and the bytes of the source must be among them.
+  bool cp437 = true;
+  bool cp1252 = true;
+  bool wide = false;  // beyond U+00FF: only CP437's symbols or CP932 can show it
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c < 0x80) continue;
+    if (c > 0xFF) wide = true;
+    if (c > 0x2600) cp437 = false;
+    if (c > 0x2122) cp1252 = false;
+  }
+  thread_local std::string bytes;
+  thread_local std::string candidate;
+  int originalCost = -1;
+  int bestCost = std::numeric_limits<int>::max();
+  Repair best = Repair::None;
+  auto consider = [&](Repair flow, bool (*accept)(std::string_view)) {
+    if (!accept(candidate) || candidate == utf8) return;
+    const int cost = EncodingModel::Cost(candidate);
+    if (originalCost < 0) originalCost = EncodingModel::Cost(utf8);
+    if (cost + kRepairMargin > originalCost || cost >= bestCost) return;
+    bestCost = cost;
+    best = flow;
+    out = candidate;
+  };
+  // A lone kanji or two Cyrillic letters are too little to tell real text
+  // from Greek or box drawing written on purpose.
+  auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 2; };
+  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 3; };
+  // UTF-8 decodes to any script: a repair must land in one the model knows.
+  auto anyText = [](std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const char32_t c = Utf8::Next(text, pos);
+      const bool known = c < 0x80 || (c >= 0xA0 && c <= 0x17F) || (c >= 0x400 && c <= 0x4FF) ||
+                         (c >= 0x2010 && c <= 0x2026) || (c >= 0x3000 && c <= 0x30FF) ||
+                         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF9F);
+      if (!known) return false;
+    }
+    return true;
+  };
+  if (cp437 && Encode(utf8, Encoding::CP437, bytes)) {
+    // A backslash right after a CP932 lead byte is the second byte of 表, ソ
+    // and their like: a real name hardly puts one there, so even one such
+    // kanji is enough.
+    bool backslashTrail = false;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(bytes[i - 1]);
+      if (bytes[i] == '\\' && ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
+        backslashTrail = true;
+      }
+    }
+    auto hasOneKanji = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 1; };
+    if (Decode(bytes, Encoding::CP932, candidate)) {
+      consider(Repair::CP932AsCP437, backslashTrail ? +hasOneKanji : +hasJapanese);
+    }
+    if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
+  }
+  if (wide && !cp1252) {
+    // Windows shows CP932's unused byte 0x80 (the second byte of ダ, ム and
+    // their like in UTF-8) as U+0080, which has no CP932 code: it stands in as
+    // the control 0x01, which no such name holds, and goes back after.
+    thread_local std::string shown;
+    shown.assign(utf8);
+    const bool stoodIn = shown.find('\x01') == std::string::npos;
+    for (std::size_t at = shown.find("\xC2\x80"); stoodIn && at != std::string::npos;
+         at = shown.find("\xC2\x80", at)) {
+      shown.replace(at, 2, "\x01");
+    }
+    if (stoodIn && Encode(shown, Encoding::CP932, bytes)) {
+      for (char& b : bytes) {
+        if (b == '\x01') b = static_cast<char>(0x80);
+      }
+      if (Utf8::IsValid(bytes)) {
+        candidate = bytes;
+        consider(Repair::Utf8AsCP932, anyText);
+      }
+    }
+  }
+  if (cp1252 && Encode(utf8, Encoding::CP1252, bytes) && Utf8::IsValid(bytes)) {
+    candidate = bytes;
+    consider(Repair::Utf8AsCP1252, anyText);
+  }
   return best;
 }
 

@@ -136,6 +136,8 @@ struct Outcome {
   std::string& proposal;
   NameNote& note;
   LegacyEncoding::Encoding& decodedFrom;
+  LegacyEncoding::Repair& repairedFrom;
+  LegacyEncoding::Candidates& candidates;
 };
 
 // The simulation of one name. ORs the rules that changed it into `hits`,
@@ -148,20 +150,29 @@ struct Outcome {
 // rule counts as a hit only when its result differs from its input.
 template <typename CompositionIsChange>
 bool Simulate(std::string_view currentName, const ActiveRules& rules,
-              LegacyEncoding::Choice fromEncoding, CompositionIsChange&& compositionIsChange,
-              Outcome out, Workspace& ws) {
+              LegacyEncoding::Choice fromEncoding, bool repair,
+              CompositionIsChange&& compositionIsChange, Outcome out, Workspace& ws) {
   out.proposal.clear();
   out.note = NameNote::None;
   out.decodedFrom = LegacyEncoding::Encoding::None;
+  out.repairedFrom = LegacyEncoding::Repair::None;
+  out.candidates = 0;
   std::string_view source = currentName;
   if (!Utf8::IsValid(currentName)) {
-    out.decodedFrom = LegacyEncoding::DecodeAs(currentName, fromEncoding, ws.decoded);
+    out.decodedFrom =
+        LegacyEncoding::DecodeAs(currentName, fromEncoding, ws.decoded, &out.candidates);
     if (out.decodedFrom == LegacyEncoding::Encoding::None) {
-      out.note = NameNote::Undecodable;
+      out.note = out.candidates != 0 ? NameNote::Ambiguous : NameNote::Undecodable;
       return false;
     }
     out.note = NameNote::Decoded;
     source = ws.decoded;
+  } else if (repair) {
+    out.repairedFrom = LegacyEncoding::RepairMojibake(currentName, ws.decoded);
+    if (out.repairedFrom != LegacyEncoding::Repair::None) {
+      out.note = NameNote::Repaired;
+      source = ws.decoded;
+    }
   }
   std::string_view base = source;
   if (UnicodeNormalization::InPlace::NFC_Safety(source, ws.base)) base = ws.base;
@@ -178,7 +189,7 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules,
   }
   if (!changed || result == base) {
     // No rule changed it; decoding, or composition where it counts, still does.
-    const bool decoded = out.note == NameNote::Decoded;
+    const bool decoded = out.note == NameNote::Decoded || out.note == NameNote::Repaired;
     if (!decoded &&
         (base.data() == currentName.data() || base == currentName || !compositionIsChange())) {
       return false;
@@ -206,8 +217,10 @@ NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Check
   const ActiveRules rules(checks);
   NameResult out;
   out.enablesRun = Simulate(
-      currentName, rules, options.fromEncoding, [&] { return options.compositionIsChange; },
-      Outcome{out.hits, out.proposal, out.note, out.decodedFrom}, ThreadWorkspace());
+      currentName, rules, options.fromEncoding, options.repair,
+      [&] { return options.compositionIsChange; },
+      Outcome{out.hits, out.proposal, out.note, out.decodedFrom, out.repairedFrom, out.candidates},
+      ThreadWorkspace());
   return out;
 }
 
@@ -221,6 +234,8 @@ Result RunPart(std::span<TargetEntry> entries, const ActiveRules& rules, const O
     entry.proposedName.clear();
     entry.note = NameNote::None;
     entry.decodedFrom = LegacyEncoding::Encoding::None;
+    entry.repairedFrom = LegacyEncoding::Repair::None;
+    entry.candidates = 0;
     if (!entry.enabled) continue;
     auto compositionIsChange = [&] {
       if (!options.compositionIsChangeAt) return options.compositionIsChange;
@@ -229,8 +244,11 @@ Result RunPart(std::span<TargetEntry> entries, const ActiveRules& rules, const O
       if (askLock != nullptr) lock = std::unique_lock<std::mutex>(*askLock);
       return options.compositionIsChangeAt(entry.path);
     };
-    if (Simulate(entry.currentName, rules, options.fromEncoding, compositionIsChange,
-                 Outcome{out.hits, entry.proposedName, entry.note, entry.decodedFrom}, ws)) {
+    if (Simulate(entry.currentName, rules, options.fromEncoding, options.repair,
+                 compositionIsChange,
+                 Outcome{out.hits, entry.proposedName, entry.note, entry.decodedFrom,
+                         entry.repairedFrom, entry.candidates},
+                 ws)) {
       out.renameEnabled = true;
     }
   }

@@ -25,6 +25,8 @@ struct Options {
   std::function<bool(const std::string& path)> compositionIsChangeAt;
   // Names that are not UTF-8: decoded from this, then through the rules.
   LegacyEncoding::Choice fromEncoding = LegacyEncoding::Choice::None;
+  // UTF-8 names that are mojibake of a legacy name: repaired, then the rules.
+  bool repair = false;
 };
 
 struct NameResult {
@@ -33,11 +35,15 @@ struct NameResult {
   Hits hits{};              // rules that changed this name
   NameNote note = NameNote::None;
   LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
+  LegacyEncoding::Repair repairedFrom = LegacyEncoding::Repair::None;
+  LegacyEncoding::Candidates candidates = 0;  // of an Ambiguous name
 };
 
 // The simulation for one current name. A name that is not valid UTF-8 is
-// first decoded as `options.fromEncoding` says; one that does not decode gets
-// no proposal and hits nothing. A name whose only change is its composition,
+// first decoded as `options.fromEncoding` says; one that does not decode, or
+// reads about as well in several encodings (Ambiguous), gets no proposal and
+// hits nothing. A valid name that is mojibake is repaired first when
+// `options.repair` is set. A name whose only change is its composition,
 // or its decoding, is proposed as it is, untidied. A result holding "/" or
 // NUL is never proposed (its hits still count), like one starting with ".".
 // Neither composition nor decoding is a rule: they set no hit flag.

@@ -21,6 +21,8 @@ enum class NameNote : std::uint8_t {
   Composed,     // the proposal is only the composed (NFC) form of a decomposed name
   Decoded,      // the name is not UTF-8; the proposal starts from it decoded
   Undecodable,  // the name is not UTF-8 and no encoding decodes it
+  Ambiguous,    // the name is not UTF-8 and several encodings read it about as well
+  Repaired,     // the name is mojibake; the proposal starts from it repaired
 };
 
 struct TargetEntry {
@@ -41,4 +43,6 @@ struct TargetEntry {
   // Written by the simulation along with the proposed name.
   NameNote note = NameNote::None;
   LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
+  LegacyEncoding::Repair repairedFrom = LegacyEncoding::Repair::None;
+  LegacyEncoding::Candidates candidates = 0;  // of an Ambiguous name
 };

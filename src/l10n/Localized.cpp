@@ -79,6 +79,11 @@ constexpr Entry kEnglish[] = {
     {"Localized.kVersion", "Version %1"},
     {"Localized.Marker_Changed", "changed names"},
     {"Localized.Marker_Unchanged", "no change"},
+    {"Localized.kRepairedFrom", "Repaired: %1 shown as %2"},
+    {"Localized.kAmbiguous",
+     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, try "
+     "quillane-cli --from-encoding."},
+    {"Localized.kAmbiguousCell", "(unchanged: encoding unclear)"},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -166,6 +171,11 @@ constexpr Entry kJapanese[] = {
     {"Localized.kVersion", "バージョン %1"},
     {"Localized.Marker_Changed", "名前の変更あり"},
     {"Localized.Marker_Unchanged", "変更なし"},
+    {"Localized.kRepairedFrom", "修復: %2として表示された%1"},
+    {"Localized.kAmbiguous",
+     "名前がUTF-8ではなく、複数の文字コードで読めます: %1。文字コードが分かる場合は "
+     "quillane-cli の --from-encoding を試してください。"},
+    {"Localized.kAmbiguousCell", "（変更なし：文字コード不確定）"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "切り取り"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -353,6 +363,9 @@ std::string ItemsNotRenamed(std::size_t count, std::string_view lang) {
   if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
   return text;
 }
+QUILLANE_TEXT(Localized, kRepairedFrom)
+QUILLANE_TEXT(Localized, kAmbiguous)
+QUILLANE_TEXT(Localized, kAmbiguousCell)
 }  // namespace Localized
 
 namespace LocalizedMenu {

@@ -111,6 +111,12 @@ std::string Marker_Changed(std::string_view lang = {});
 std::string Marker_Unchanged(std::string_view lang = {});
 // "1 item could not be renamed", "3 items could not be renamed".
 std::string ItemsNotRenamed(std::size_t count, std::string_view lang = {});
+// "%1" is the source encoding, "%2" the one it was shown in.
+std::string kRepairedFrom(std::string_view lang = {});
+// "%1" lists the candidate encodings.
+std::string kAmbiguous(std::string_view lang = {});
+// The proposed-name cell of an ambiguous name (short, it fills a column).
+std::string kAmbiguousCell(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

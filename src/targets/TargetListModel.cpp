@@ -77,11 +77,18 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
     // The proposal of a name that only composes, or was decoded, can look
     // like the name itself; the row says why it changes, or why it cannot.
     // A proposal that renaming would skip stands out, and says why.
-    const bool undecodable = entry.note == NameNote::Undecodable;
+    const bool undecodable =
+        entry.note == NameNote::Undecodable || entry.note == NameNote::Ambiguous;
     const bool conflict = entry.conflict != Conflict::None;
     switch (role) {
       case Qt::DisplayRole:
-        if (undecodable) return QString::fromStdString(Localized::kUndecodable());
+        // A short cell; the tooltip says why and what to try.
+        if (entry.note == NameNote::Undecodable) {
+          return QString::fromStdString(Localized::kUndecodable());
+        }
+        if (entry.note == NameNote::Ambiguous) {
+          return QString::fromStdString(Localized::kAmbiguousCell());
+        }
         return QString::fromUtf8(entry.proposedName.data(),
                                  static_cast<qsizetype>(entry.proposedName.size()));
       case Qt::ToolTipRole:
@@ -126,6 +133,15 @@ QVariant TargetListModel::NoteText(const TargetEntry& entry) {
           .arg(QString::fromLatin1(LegacyEncoding::Name(entry.decodedFrom)));
     case NameNote::Undecodable:
       return QString::fromStdString(Localized::kUndecodableNote());
+    case NameNote::Ambiguous:
+      return QString::fromStdString(Localized::kAmbiguous())
+          .arg(QString::fromStdString(LegacyEncoding::CandidateList(entry.candidates)));
+    case NameNote::Repaired: {
+      // "CP932 shown as CP437": the two encodings, in the user's words.
+      const QString name = QString::fromLatin1(LegacyEncoding::RepairName(entry.repairedFrom));
+      const QStringList parts = name.split(QStringLiteral(" shown as "));
+      return QString::fromStdString(Localized::kRepairedFrom()).arg(parts.value(0), parts.value(1));
+    }
     case NameNote::None:
       break;
   }

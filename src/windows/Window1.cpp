@@ -579,6 +579,7 @@ void Window1::SetRenameEnabled(bool enabled) {
 void Window1::RenameSimulation() {
   RenameSimulation::Options options;
   options.fromEncoding = LegacyEncoding::Choice::Auto;
+  options.repair = true;
   // Asked only for names that compose; each folder once, mostly read on the
   // worker beforehand.
   options.compositionIsChangeAt = [this](const std::string& path) {

@@ -350,7 +350,8 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
             "a\\nb.JPG \u2192 a\\nb.jpg\n"
             "t\\tx\\x7F.JPG \u2192 t\\tx\\x7F.jpg\n"
             "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
-  EXPECT_NE(nul.err.find("bad\\x81.JPG: not valid UTF-8"), std::string::npos) << nul.err;
+  // Not UTF-8, and read about as well in KOI8-R as in CP866: reported, not renamed.
+  EXPECT_NE(nul.err.find("bad\\x81.JPG: ambiguous: KOI8-R or CP866"), std::string::npos) << nul.err;
 
   // Bidirectional controls would reorder the line on a terminal, invisible
   // format characters would hide what changes: every one is escaped, and
@@ -598,7 +599,7 @@ TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
   const Outcome run = RunCli({"-r", "--apply", "--rules", kRow13, Path("dir")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(Path("dir/bad\\x81 name.JPG") +
-                         ": not valid UTF-8 and not decodable, left unchanged"),
+                         ": ambiguous: KOI8-R or CP866; choose with --from-encoding"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(Content("dir/bad\x81 name.JPG"), "bad");
@@ -673,6 +674,47 @@ TEST(CliNames, LegacyEncodingsAreDecodedThenRenamed) {
   const Outcome bad = RunCli({"--names", "--from-encoding", "latin9"}, "x\n");
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_NE(bad.err.find("--from-encoding"), std::string::npos) << bad.err;
+}
+
+// Cyrillic, mojibake and ambiguous names: their marks, JSON fields and the
+// options that turn decoding and repair off.
+TEST(CliNames, CyrillicMojibakeAndAmbiguousNames) {
+  const std::string cp1251 = "\xEF\xF0\xE8\xE2\xE5\xF2.txt";  // привет.txt in CP1251
+  const std::string privet = "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";
+  const std::string mojibake =
+      "\xC3\xA2t\xC3\xA2@\xC3\xA2"
+      "C\xC3\xA2\xC3\xAF.txt";  // âtâ@âCâï.txt
+  const std::string file = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt";  // ファイル.txt
+  const std::string lone = "\xE0.txt";  // à, or a lone Cyrillic letter
+  const std::string input = cp1251 + "\n" + mojibake + "\n" + lone + "\n";
+
+  const Outcome text = RunCli({"--names", "--disable", "all"}, input);
+  EXPECT_EQ(text.out, "\\xEF\\xF0\\xE8\\xE2\\xE5\\xF2.txt \u2192 " + privet + " [CP1251]\n" +
+                          mojibake + " \u2192 " + file + " [repaired CP932\u2192CP437]\n");
+  EXPECT_NE(text.err.find("\\xE0.txt: ambiguous: CP1252, CP1251, KOI8-R or CP866; choose with "
+                          "--from-encoding"),
+            std::string::npos)
+      << text.err;
+
+  const auto o = JsonLines(RunCli({"--names", "--json", "--disable", "all"}, input).out);
+  ASSERT_EQ(o.size(), 4u);
+  EXPECT_EQ(o[0]["decoded_from"], "CP1251");
+  EXPECT_EQ(o[1]["repaired_from"], "CP932 shown as CP437");
+  EXPECT_EQ(o[1]["proposal"], file);
+  EXPECT_EQ(o[2]["ambiguous"], nlohmann::json::array({"CP1252", "CP1251", "KOI8-R", "CP866"}));
+  EXPECT_EQ(o[2]["proposal"], "");
+
+  // The user's choice settles an ambiguous name; repair can be turned off
+  // alone, and "none" turns off decoding and repair.
+  EXPECT_EQ(RunCli({"--names", "--disable", "all", "--from-encoding", "koi8-r"}, lone + "\n").out,
+            "\\xE0.txt \u2192 \xD0\xAE.txt [KOI8-R]\n");
+  EXPECT_EQ(RunCli({"--names", "--disable", "all", "--from-encoding", "cp866"}, lone + "\n").out,
+            "\\xE0.txt \u2192 \xD1\x80.txt [CP866]\n");
+  EXPECT_EQ(RunCli({"--names", "--disable", "all", "--no-repair"}, mojibake + "\n").out, "");
+  const Outcome none =
+      RunCli({"--names", "--disable", "all", "--from-encoding", "none"}, mojibake + "\n" + cp1251);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("not valid UTF-8, left unchanged"), std::string::npos) << none.err;
 }
 
 TEST_F(CliTree, ApplyRenamesDecodedAndDecomposedNamesFromTheirBytes) {

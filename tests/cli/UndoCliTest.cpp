@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,6 +252,56 @@ TEST_F(CliUndo, ARunKilledAtAnyMomentIsTakenBackCompletely) {
     EXPECT_NE(undo.exitCode, 2) << undo.err;
     EXPECT_EQ(Snapshot(tree_.path()), before) << "killed after " << delay << " us of " << full;
   }
+}
+
+// A Shift_JIS zip as two extractors leave it: unzip keeps the raw CP932 bytes,
+// Python's zipfile shows them as CP437. One run gives both trees the names the
+// archive meant, "\" second bytes (表, ソ) included; --undo gives back the
+// extracted bytes exactly.
+TEST_F(CliUndo, ShiftJisZipExtractedTwoWaysGetsItsNamesAndUndoRestoresTheBytes) {
+  if (std::system("command -v python3 >/dev/null && command -v unzip >/dev/null") != 0) {
+    GTEST_SKIP() << "needs python3 and unzip (scripts/install-deps.sh)";
+  }
+  // The zip is written with ASCII stand-ins of the same length, then the raw
+  // CP932 bytes are put in their place: zipfile itself writes only ASCII or
+  // flagged UTF-8 names.
+  const std::string script = io_.path() + "/make.py";
+  Write(script, R"(import sys, zipfile
+names = ["\u4f1a\u8b70\u8cc7\u6599.xlsx", "\u8868/", "\u8868/\u30bd\u30d5\u30c8\u8868.txt"]
+raw = [n.encode("cp932") for n in names]
+stand = [bytes(c if c == 0x2F else 0x61 + i for c in r) for i, r in enumerate(raw)]
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for s, n in zip(stand, names):
+        z.writestr(zipfile.ZipInfo(s.decode()), b"" if n.endswith("/") else n.encode())
+data = open(sys.argv[1], "rb").read()
+for s, r in zip(stand, raw):
+    assert data.count(s) == 2
+    data = data.replace(s, r)
+open(sys.argv[1], "wb").write(data)
+zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
+)");
+  const std::string zip = io_.path() + "/names.zip";
+  const std::string raw = tree_.path() + "/unzip";
+  const std::string shown = tree_.path() + "/zipfile";
+  ASSERT_EQ(std::system(("python3 " + script + " " + zip + " " + shown).c_str()), 0);
+  fs::create_directory(raw);
+  ASSERT_EQ(std::system(("cd " + raw + " && unzip -q " + zip).c_str()), 0);
+  const auto extracted = Snapshot(tree_.path());
+  ASSERT_EQ(extracted.size(), 8u);  // two folders, each with a file, a folder and a file in it
+
+  const Result run = Run({"-r", "--apply", tree_.path()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string meeting = "\xE4\xBC\x9A\xE8\xAD\xB0\xE8\xB3\x87\xE6\x96\x99.xlsx";  // 会議資料
+  const std::string table = "\xE8\xA1\xA8";                                             // 表
+  const std::string soft = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8.txt";  // ソフト表
+  const std::map<std::string, std::string> meant = {
+      {meeting, meeting}, {table, "/"}, {table + "/" + soft, table + "/" + soft}};
+  EXPECT_EQ(Snapshot(raw), meant) << run.out;
+  EXPECT_EQ(Snapshot(shown), meant) << run.out;
+
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(Snapshot(tree_.path()), extracted);
 }
 
 }  // namespace

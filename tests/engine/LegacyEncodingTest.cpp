@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/EncodingModel.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/Utf8.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 using LegacyEncoding::Choice;
 using LegacyEncoding::Encoding;
+using LegacyEncoding::Repair;
 
 struct RealName {
   const char* bytes;
@@ -23,7 +25,6 @@ const RealName kRealNames[] = {
       {"\x83" "e\x83X\x83g.txt", Encoding::CP932, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"},  // テスト.txt
       {"\x89\xEF\x8B" "c\x8E\x91\x97\xBF.xlsx", Encoding::CP932, "\xE4\xBC\x9A\xE8\xAD\xB0\xE8\xB3\x87\xE6\x96\x99.xlsx"},  // 会議資料.xlsx
       {"\xC3\xBD\xC4.txt", Encoding::CP932, "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.txt"},  // ﾃｽﾄ.txt
-      {"\xC3\xDE\xB0\xC0.csv", Encoding::CP932, "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x80.csv"},  // ﾃﾞｰﾀ.csv
       {"\x8E\xCA\x90^_2003\x94N.jpg", Encoding::CP932, "\xE5\x86\x99\xE7\x9C\x9F_2003\xE5\xB9\xB4.jpg"},  // 写真_2003年.jpg
       {"\x90V\x82\xB5\x82\xA2\x83t\x83H\x83\x8B\x83_", Encoding::CP932, "\xE6\x96\xB0\xE3\x81\x97\xE3\x81\x84\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"},  // 新しいフォルダ
       {"\x8C\xA9\x90\xCF\x8F\x91\x81i\x91\xE6" "2\x94\xC5\x81j.doc", Encoding::CP932, "\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8\xEF\xBC\x88\xE7\xAC\xAC" "2\xE7\x89\x88\xEF\xBC\x89.doc"},  // 見積書（第2版）.doc
@@ -48,6 +49,28 @@ const RealName kRealNames[] = {
       {"\x8Cuvres compl\xE8tes.txt", Encoding::CP1252, "\xC5\x92uvres compl\xC3\xA8tes.txt"},  // Œuvres complètes.txt
       {"M\xFCller.doc", Encoding::CP1252, "M\xC3\xBCller.doc"},  // Müller.doc
       {"Se\xF1or.txt", Encoding::CP1252, "Se\xC3\xB1or.txt"},  // Señor.txt
+      // The hard cases: short EUC-JP kanji words, CP932 whose second byte is
+      // "\\", French words starting with é, German ä and ß, Russian in all
+      // three Cyrillic encodings.
+      {"\xC9\xF0\xC0\xEE.txt", Encoding::EucJp, "\xE6\xAD\xA6\xE5\xB7\x9D.txt"},  // 武川.txt
+      {"\xC2\xE8" "2.docx", Encoding::EucJp, "\xE7\xAC\xAC" "2.docx"},  // 第2.docx
+      {"\x8C\xF6\x8Eg\x8A\xD9", Encoding::CP932, "\xE5\x85\xAC\xE4\xBD\xBF\xE9\xA4\xA8"},  // 公使館
+      {"\xB8\xF8\xBB\xC8\xB4\xDB", Encoding::EucJp, "\xE5\x85\xAC\xE4\xBD\xBF\xE9\xA4\xA8"},  // 公使館
+      {"\x95\x5C\x8E\xA6\x90\xDD\x92\xE8.txt", Encoding::CP932, "\xE8\xA1\xA8\xE7\xA4\xBA\xE8\xA8\xAD\xE5\xAE\x9A.txt"},  // 表示設定.txt
+      {"\x83\x5C\x83t\x83g\x95\x5C.txt", Encoding::CP932, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8.txt"},  // ソフト表.txt
+      {"Attributs-\xE9tendus", Encoding::CP1252, "Attributs-\xC3\xA9tendus"},  // Attributs-étendus
+      {"\xE9" "cole \xE9l\xE9mentaire.pdf", Encoding::CP1252, "\xC3\xA9" "cole \xC3\xA9l\xC3\xA9mentaire.pdf"},  // école élémentaire.pdf
+      {"Ethernet-Ger\xE4t", Encoding::CP1252, "Ethernet-Ger\xC3\xA4t"},  // Ethernet-Gerät
+      {"Stra\xDF" "enkarte.pdf", Encoding::CP1252, "Stra\xC3\x9F" "enkarte.pdf"},  // Straßenkarte.pdf
+      {"\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xF1\xEA\xE0\xFF", Encoding::CP1251, "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C\xD1\x81\xD0\xBA\xD0\xB0\xD1\x8F"},  // пользовательская
+      {"\xD0\xCF\xCC\xD8\xDA\xCF\xD7\xC1\xD4\xC5\xCC\xD8\xD3\xCB\xC1\xD1", Encoding::Koi8R, "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C\xD1\x81\xD0\xBA\xD0\xB0\xD1\x8F"},  // пользовательская
+      {"\xAF\xAE\xAB\xEC\xA7\xAE\xA2\xA0\xE2\xA5\xAB\xEC\xE1\xAA\xA0\xEF", Encoding::CP866, "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C\xD1\x81\xD0\xBA\xD0\xB0\xD1\x8F"},  // пользовательская
+      {"\xCE\xF2\xF7\xB8\xF2 \xE7\xE0 2004.doc", Encoding::CP1251, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // Отчёт за 2004.doc
+      {"\xEF\xD4\xDE\xA3\xD4 \xDA\xC1 2004.doc", Encoding::Koi8R, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // Отчёт за 2004.doc
+      {"\x8E\xE2\xE7\xF1\xE2 \xA7\xA0 2004.doc", Encoding::CP866, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // Отчёт за 2004.doc
+      {"\xED\xE5\xEE\xE1\xF5\xEE\xE4\xE8\xEC\xEE.docx", Encoding::CP1251, "\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xB1\xD1\x85\xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xBE.docx"},  // необходимо.docx
+      {"\xCE\xC5\xCF\xC2\xC8\xCF\xC4\xC9\xCD\xCF.docx", Encoding::Koi8R, "\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xB1\xD1\x85\xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xBE.docx"},  // необходимо.docx
+      {"\xAD\xA5\xAE\xA1\xE5\xAE\xA4\xA8\xAC\xAE.docx", Encoding::CP866, "\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xB1\xD1\x85\xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xBE.docx"},  // необходимо.docx
 };
 // clang-format on
 
@@ -62,20 +85,120 @@ TEST(LegacyEncoding, AutoPicksTheEncodingOfRealNames) {
 }
 
 // A strict decoding can succeed in the wrong encoding; the pick is right only
-// because the right one scores higher. Shows the table is not won by luck.
-TEST(LegacyEncoding, WrongEncodingsThatDecodeScoreLower) {
+// because the right one costs less. Shows the table is not won by luck.
+TEST(LegacyEncoding, WrongEncodingsThatDecodeCostMore) {
   int rivals = 0;
   for (const RealName& n : kRealNames) {
     SCOPED_TRACE(n.utf8);
-    const int right = LegacyEncoding::Plausibility(n.utf8);
-    for (Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1252}) {
+    const int right = EncodingModel::Cost(n.utf8);
+    for (Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1252, Encoding::CP1251,
+                       Encoding::Koi8R, Encoding::CP866}) {
       std::string other;
-      if (e == n.encoding || !LegacyEncoding::Decode(n.bytes, e, other)) continue;
+      if (e == n.encoding || !LegacyEncoding::Decode(n.bytes, e, other) || other == n.utf8) {
+        continue;
+      }
       ++rivals;
-      EXPECT_LT(LegacyEncoding::Plausibility(other), right) << LegacyEncoding::Name(e);
+      EXPECT_GE(EncodingModel::Cost(other) - right, LegacyEncoding::kMargin)
+          << LegacyEncoding::Name(e);
     }
   }
-  EXPECT_GT(rivals, 10);
+  EXPECT_GT(rivals, 40);
+}
+
+TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
+  std::string out;
+  LegacyEncoding::Candidates candidates = 0;
+  // A lone "à" in CP1252 is a lone Cyrillic letter in the others.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("\xE0.txt", Choice::Auto, out, &candidates), Encoding::None);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1252)));
+  EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1251)));
+  EXPECT_EQ(LegacyEncoding::CandidateList(candidates).find("CP1252"), 0u);
+  // Four half-width katakana are four Cyrillic letters elsewhere: left to
+  // the user rather than guessed, with CP932 among the choices.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("\xC3\xDE\xB0\xC0.csv", Choice::Auto, out, &candidates),
+            Encoding::None);
+  EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP932)));
+  // A clear name reports no candidates.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("M\xFCller.doc", Choice::Auto, out, &candidates),
+            Encoding::CP1252);
+  EXPECT_EQ(candidates, 0);
+  EXPECT_EQ(LegacyEncoding::CandidateList(0x02 | 0x08), "CP932 or CP1252");
+  EXPECT_EQ(LegacyEncoding::CandidateList(0x10 | 0x20 | 0x40), "CP1251, KOI8-R or CP866");
+}
+
+struct Mojibake {
+  const char* shown;
+  Repair repair;
+  const char* utf8;
+};
+
+// clang-format off
+const Mojibake kMojibake[] = {
+      {"\xC3\xA2t\xC3\xA2@\xC3\xA2" "C\xC3\xA2\xC3\xAF.txt", Repair::CP932AsCP437, "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt"},  // âtâ@âCâï.txt -> ファイル.txt
+      {"\xC3\xB2\x5C\xC3\xA9\xE2\x95\x9B\xC3\xA9\xC2\xB5", Repair::CP932AsCP437, "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88"},  // ò\é╛éµ -> 表だよ
+      {"\xE7\xB8\xBA\xE8\x96\x99\xEF\xBD\x93\xE7\xB8\xBA\xEF\xBD\xAB\xE7\xB8\xBA\xEF\xBD\xA1\xE7\xB8\xBA\xEF\xBD\xAF", Repair::Utf8AsCP932, "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"},  // 縺薙ｓ縺ｫ縺｡縺ｯ -> こんにちは
+      {"\xE7\xB9\x9D\xC2\x80\xE7\xB9\xA7\xEF\xBD\xA6\xE7\xB9\x9D\xEF\xBD\xB3.txt", Repair::Utf8AsCP932, "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3.txt"},  // ダウン.txt: its 0x80 shown as U+0080
+      {"caf\xC3\x83\xC2\xA9.txt", Repair::Utf8AsCP1252, "caf\xC3\xA9.txt"},  // cafÃ©.txt -> café.txt
+      {"\xC3\x90\xC2\xBF\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xE2\x80\x9A", Repair::Utf8AsCP1252, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // Ð¿Ñ€Ð¸Ð²ÐµÑ‚ -> привет
+      {"\xC3\x84\xCE\x93\xCF\x84\xC2\xB1\xCE\x93 \xC2\xBA\xC3\xA1 2004.doc", Repair::CP866AsCP437, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // ÄΓτ±Γ ºá 2004.doc -> Отчёт за 2004.doc
+};
+
+// Clean names, some of which look a little like mojibake.
+const char* const kClean[] = {
+      "S\xC3\x83O PAULO.pdf",  // SÃO PAULO.pdf
+      "\xC3\x98resund.txt",  // Øresund.txt
+      "\xCE\xA3\xCE\xA6\xCE\x98 analysis.doc",  // ΣΦΘ analysis.doc
+      "\xCE\xB1\xCE\xB2\xCE\xB3.txt",  // αβγ.txt
+      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97 menu.txt",  // ╔══╗ menu.txt
+      "\xC2\xB5-controller.pdf",  // µ-controller.pdf
+      "na\xC3\xAFve caf\xC3\xA9.txt",  // naïve café.txt
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xB3\x87\xE6\x96\x99.txt",  // 日本語の資料.txt
+      "Stra\xC3\x9F" "e.txt",  // Straße.txt
+      "\xC3\x91" "and\xC3\xBA.jpg",  // Ñandú.jpg
+      "\xC3\x89T\xC3\x89 2004.doc",  // ÉTÉ 2004.doc
+      "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",  // привет.txt
+      "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB1" "5\xC2\xB0.csv",  // Größe ±5°.csv
+
+};
+// clang-format on
+
+TEST(LegacyEncoding, RepairsTheFourFlows) {
+  for (const Mojibake& m : kMojibake) {
+    SCOPED_TRACE(m.utf8);
+    ASSERT_TRUE(Utf8::IsValid(m.shown));
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::RepairMojibake(m.shown, out), m.repair)
+        << LegacyEncoding::RepairName(LegacyEncoding::RepairMojibake(m.shown, out));
+    EXPECT_EQ(out, m.utf8);
+  }
+}
+
+TEST(LegacyEncoding, CleanNamesAreNeverRepaired) {
+  for (const char* name : kClean) {
+    SCOPED_TRACE(name);
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::RepairMojibake(name, out), Repair::None) << out;
+  }
+  // The repaired names themselves are clean.
+  for (const Mojibake& m : kMojibake) {
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::RepairMojibake(m.utf8, out), Repair::None) << m.utf8 << out;
+  }
+}
+
+TEST(LegacyEncoding, EncodeIsStrict) {
+  std::string out;
+  // CP437 takes both Greek mu and the micro sign for 0xE6.
+  ASSERT_TRUE(LegacyEncoding::Encode("\xCE\xBC\xC2\xB5", Encoding::CP437, out));
+  EXPECT_EQ(out, "\xE6\xE6");
+  EXPECT_FALSE(LegacyEncoding::Encode("\xE3\x81\x82", Encoding::CP437, out));  // あ
+  // CP1252 also takes the C1 controls that Latin-1 shows for its unused bytes.
+  ASSERT_TRUE(LegacyEncoding::Encode("\xC2\x81\xE2\x82\xAC", Encoding::CP1252, out));
+  EXPECT_EQ(out, "\x81\x80");
+  EXPECT_FALSE(LegacyEncoding::Encode("\xC5\x81", Encoding::CP1252, out));    // Ł
+  ASSERT_TRUE(LegacyEncoding::Encode("\xE8\xA1\xA8", Encoding::CP932, out));  // 表
+  EXPECT_EQ(out, "\x95\x5C");
 }
 
 TEST(LegacyEncoding, ExplicitChoiceDecodesOnlyThatEncoding) {
@@ -135,6 +258,9 @@ TEST(LegacyEncoding, ParseChoice) {
   EXPECT_EQ(LegacyEncoding::ParseChoice("cp932"), Choice::CP932);
   EXPECT_EQ(LegacyEncoding::ParseChoice("EUC-JP"), Choice::EucJp);
   EXPECT_EQ(LegacyEncoding::ParseChoice("cp1252"), Choice::CP1252);
+  EXPECT_EQ(LegacyEncoding::ParseChoice("CP1251"), Choice::CP1251);
+  EXPECT_EQ(LegacyEncoding::ParseChoice("koi8-r"), Choice::Koi8R);
+  EXPECT_EQ(LegacyEncoding::ParseChoice("cp866"), Choice::CP866);
   EXPECT_EQ(LegacyEncoding::ParseChoice("latin1"), std::nullopt);
   EXPECT_EQ(LegacyEncoding::ParseChoice(""), std::nullopt);
 }

@@ -228,8 +228,8 @@ TEST(RenameSimulation, CompositionAndDecodingAsOptions) {
       {"Caf\xE9.txt", Checks{}, decodes, "Caf\xC3\xA9.txt", true, HitsOf({}), NameNote::Decoded, E::CP1252},
       // EUC-JP decomposes nothing, but a decoded name is still composed first.
       {"\xA5\xC6\xA5\xB9\xA5\xC8.txt", Checks{}, decodes, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt", true, HitsOf({}), NameNote::Decoded, E::EucJp},
-      // Nothing decodes it, or decoding is off: no proposal, no hit.
-      {"name\x81.TXT", RuleCatalogue::DefaultChecks(), decodes, "", false, HitsOf({}), NameNote::Undecodable, E::None},
+      // Several encodings read it about as well, or decoding is off: no proposal, no hit.
+      {"name\x81.TXT", RuleCatalogue::DefaultChecks(), decodes, "", false, HitsOf({}), NameNote::Ambiguous, E::None},
       {"Caf\xE9.TXT", RuleCatalogue::DefaultChecks(), composes, "", false, HitsOf({}), NameNote::Undecodable, E::None},
   };
   // clang-format on

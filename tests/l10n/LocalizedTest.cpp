@@ -94,6 +94,8 @@ const TextRow kTexts[] = {
     {Localized::kVersion, "Localized.kVersion", "Version %1"},
     {Localized::Marker_Changed, "Localized.Marker_Changed", "changed names"},
     {Localized::Marker_Unchanged, "Localized.Marker_Unchanged", "no change"},
+    {Localized::kRepairedFrom, "Localized.kRepairedFrom", "Repaired: %1 shown as %2"},
+    {Localized::kAmbiguousCell, "Localized.kAmbiguousCell", "(unchanged: encoding unclear)"},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Measures legacy-name decoding and mojibake repair on real phrases turned
+into file names, for quillane-cli and, beside it, nkf --guess and chardet.
+
+The phrases come from sources the encoding model is not built from: the
+translated manual pages of Debian's manpages-ja, manpages-ru, manpages-fr and
+manpages-de, and the translated message catalogues (.mo) installed under
+/usr/share/locale. Peers are measured only when installed (nkf, python3-chardet);
+they are not project dependencies.
+
+Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
+       [--seed S] [--no-peers] [--show-wrong K]
+Prints a Markdown table: per column, the share of names decoded right, wrong
+(renamed to something else) and left (no proposal; ambiguous or undecodable).
+"""
+import argparse
+import collections
+import glob
+import gzip
+import gettext
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+EXTENSIONS = [".txt", ".pdf", ".doc", ".docx", ".xlsx", ".jpg", ".png", ".zip", ".csv",
+              ".html", ".mp3", ".odt", ""]
+SEPARATORS = [" ", "_", "-"]
+
+
+def man_text(lang):
+    out = []
+    for path in sorted(glob.glob("/usr/share/man/%s/man*/*.gz" % lang)):
+        try:
+            with gzip.open(path, "rb") as f:
+                raw = f.read()
+        except OSError:
+            continue
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        for line in text.splitlines():
+            if line.startswith((".", "'")):
+                line = re.sub(r"^\.\w+\s*", "", line)
+            line = re.sub(r"\\f[A-Z1-4PR]|\\f\[[^]]*\]|\\\(..|\\\[[^]]*\]|\\\*.|\\[&-e~| ]", " ",
+                          line)
+            out.append(line)
+    return out
+
+
+def mo_text(lang):
+    out = []
+    for path in sorted(glob.glob("/usr/share/locale/%s/LC_MESSAGES/*.mo" % lang)):
+        try:
+            with open(path, "rb") as f:
+                t = gettext.GNUTranslations(f)
+        except Exception:
+            continue
+        for v in t._catalog.values():
+            if isinstance(v, str):
+                out.append(v)
+    return out
+
+
+WORD = {
+    "fr": r"[A-Za-zÀ-ÖØ-öø-ÿŒœ]+",
+    "de": r"[A-Za-zÄÖÜäöüß]+",
+    "ru": r"[А-Яа-яЁё]+",
+    "es": r"[A-Za-zÁÉÍÓÚÑÜáéíóúñü]+",
+    "pt": r"[A-Za-zÀ-ÖØ-öø-ÿ]+",
+    "it": r"[A-Za-zÀ-ÖØ-öø-ÿ]+",
+    "pl": r"[A-Za-zĄĆĘŁŃÓŚŹŻąćęłńóśźż]+",
+    "cs": r"[A-Za-zÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž]+",
+    "tr": r"[A-Za-zÇĞİÖŞÜçğıöşü]+",
+    "el": r"[Α-Ωα-ωάέήίόύώΆΈΉΊΌΎΏϊϋ]+",
+    "uk": r"[А-Яа-яЄєІіЇїҐґ]+",
+    "ko": r"[가-힣]+",
+    "zh_CN": r"[\u4e00-\u9fff]+",
+    "sv": r"[A-Za-zÅÄÖåäö]+",
+}
+JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
+
+
+def phrases(lang, rng, count):
+    lines = man_text(lang) + mo_text(lang)
+    rng.shuffle(lines)
+    seen = set()
+    out = []
+    for line in lines:
+        if lang in ("ja", "zh_CN"):
+            runs = re.findall(JA if lang == "ja" else WORD[lang], line)
+            runs = [r for r in runs if 2 <= len(r) <= 12]
+            if not runs:
+                continue
+            core = rng.choice(runs)
+            if rng.random() < 0.2 and len(runs) > 1:
+                core += rng.choice(["_", " ", ""]) + rng.choice(runs)
+        else:
+            words = re.findall(WORD[lang], line)
+            if not words:
+                continue
+            i = rng.randrange(len(words))
+            k = rng.choice([1, 1, 2, 2, 3])
+            chunk = words[i:i + k]
+            core = rng.choice(SEPARATORS).join(chunk)
+        if rng.random() < 0.15:
+            core += rng.choice(SEPARATORS) + str(rng.randrange(1, 2030))
+        name = core + rng.choice(EXTENSIONS)
+        if all(ord(c) < 0x80 for c in name) or name in seen or len(name.encode()) > 200:
+            continue
+        seen.add(name)
+        out.append(name)
+        if len(out) >= count:
+            break
+    return out
+
+
+LEGACY = [("CP932 bytes (ja)", "ja", "cp932"), ("EUC-JP bytes (ja)", "ja", "euc_jp"),
+          ("CP1252 bytes, French", "fr", "cp1252"), ("CP1252 bytes, German", "de", "cp1252"),
+          ("CP1251 bytes (ru)", "ru", "cp1251"), ("KOI8-R bytes (ru)", "ru", "koi8_r"),
+          ("CP866 bytes (ru)", "ru", "cp866")]
+
+
+def latin1_1252(b):
+    # What a Windows program shows: CP1252 where it has a character, else Latin-1.
+    return "".join(bytes([x]).decode("cp1252", errors="strict") if x not in (0x81, 0x8D, 0x8F,
+                                                                               0x90, 0x9D)
+                   else chr(x) for x in b)
+
+
+FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: n.encode("cp932").decode("cp437")),
+         ("mojibake UTF-8 shown as CP932", ["ja"], lambda n: n.encode("utf-8").decode("cp932")),
+         ("mojibake UTF-8 shown as CP1252", ["fr", "de", "ru"],
+          lambda n: latin1_1252(n.encode("utf-8"))),
+         ("mojibake CP866 shown as CP437", ["ru"], lambda n: n.encode("cp866").decode("cp437"))]
+
+CLEAN_LANGS = ["ja", "ru", "fr", "de", "es", "pt", "it", "pl", "cs", "tr", "el", "uk", "ko",
+               "zh_CN", "sv"]
+LOOKALIKES = ["SÃO PAULO.pdf", "Øresund.txt", "ÅÄÖ.txt", "αβγ.txt", "π.txt", "ΣΦΘ analysis.doc",
+              "╔══╗ menu.txt", "─── notes ───.txt", "Ñandú.jpg", "ÇÜÉ.txt", "µ-controller.pdf",
+              "Größe ±5°.csv", "½ price.txt", "£100.txt", "Ä.txt", "ÉTÉ 2004.doc",
+              "naïve café.txt", "Ωmega.png", "Île-de-France.txt", "façade ÀÉÎ.txt",
+              "日本語の資料.txt", "データ.csv", "Straße.txt", "Ærø.txt", "Þórr.txt", "ÐÏ.txt",
+              "Ðð.txt", "Ã.txt", "Â£.txt", "ÂÊÎÔÛ.txt", "¿Qué?.txt", "¡Hola!.txt", "«Citation».txt",
+              "Ñ.txt", "ñandú.txt", "Señor_Ñoño.txt", "Ðurđević.txt", "ǅ.txt"]
+
+
+def run_cli(cli, names, extra=()):
+    data = b"\0".join(names) + b"\0"
+    p = subprocess.run([cli, "--names", "-0", "--disable", "all", "--json", *extra], input=data,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    out = []
+    for line in p.stdout.decode("utf-8").splitlines():
+        o = json.loads(line)
+        if "summary" in o:
+            continue
+        out.append(o)
+    assert len(out) == len(names), (len(out), len(names))
+    return [o.get("proposal", "") for o in out]
+
+
+NKF = {"Shift_JIS": "cp932", "CP932": "cp932", "Windows-31J": "cp932", "EUC-JP": "euc_jp",
+       "CP51932": "euc_jp", "eucJP-ms": "euc_jp", "EUC-JISX0213": "euc_jis_2004",
+       "UTF-8": "utf-8", "ASCII": "ascii", "ISO-2022-JP": "iso2022_jp", "UTF-16": "utf-16",
+       "BINARY": None}
+
+
+def peer_nkf(data):
+    p = subprocess.run(["nkf", "--guess"], input=data, stdout=subprocess.PIPE, check=False)
+    guess = p.stdout.decode().strip().split(" ")[0]
+    enc = NKF.get(guess)
+    if enc is None:
+        return ""
+    try:
+        return data.decode(enc)
+    except (UnicodeDecodeError, LookupError):
+        return ""
+
+
+def peer_chardet(data):
+    import chardet
+    r = chardet.detect(data)
+    if not r["encoding"]:
+        return ""
+    try:
+        return data.decode(r["encoding"])
+    except (UnicodeDecodeError, LookupError):
+        return ""
+
+
+def score(expected, got):
+    right = sum(1 for e, g in zip(expected, got) if g == e)
+    left = sum(1 for g in got if not g)
+    return right, len(got) - right - left, left
+
+
+def pct(k, n):
+    return "%.1f %%" % (100.0 * k / n) if n else "-"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", default="build/dev/quillane-cli")
+    ap.add_argument("--per-column", type=int, default=2000)
+    ap.add_argument("--seed", type=int, default=23)
+    ap.add_argument("--no-peers", action="store_true")
+    ap.add_argument("--show-wrong", type=int, default=0)
+    args = ap.parse_args()
+    rng = random.Random(args.seed)
+    corpus = {}
+    for lang in CLEAN_LANGS:
+        corpus[lang] = phrases(lang, rng, args.per_column)
+    peers = []
+    if not args.no_peers:
+        if shutil.which("nkf"):
+            peers.append(("nkf --guess", peer_nkf))
+        try:
+            import chardet  # noqa: F401
+            peers.append(("chardet", peer_chardet))
+        except ImportError:
+            pass
+    rows = []
+    for title, lang, enc in LEGACY:
+        expected, data = [], []
+        for n in corpus[lang]:
+            try:
+                b = n.encode(enc)
+            except UnicodeEncodeError:
+                continue
+            try:
+                b.decode("utf-8")
+                continue  # valid UTF-8 as it stands: not a legacy name to decode
+            except UnicodeDecodeError:
+                pass
+            expected.append(n)
+            data.append(b)
+        got = run_cli(args.cli, data)
+        cells = [score(expected, got)]
+        for _, fn in peers:
+            cells.append(score(expected, [fn(b) for b in data]))
+        rows.append((title, len(expected), cells))
+        if args.show_wrong:
+            bad = [(e, g) for e, g in zip(expected, got) if g and g != e][:args.show_wrong]
+            for e, g in bad:
+                print("WRONG %s: %r -> %r" % (title, e, g), file=sys.stderr)
+            lft = [e for e, g in zip(expected, got) if not g][:args.show_wrong]
+            for e in lft:
+                print("LEFT %s: %r" % (title, e), file=sys.stderr)
+    for title, langs, fn in FLOWS:
+        expected, data = [], []
+        for lang in langs:
+            for n in corpus[lang][: args.per_column // len(langs)]:
+                try:
+                    m = fn(n)
+                except (UnicodeEncodeError, UnicodeDecodeError):
+                    continue
+                if m == n:
+                    continue
+                expected.append(n)
+                data.append(m.encode("utf-8"))
+        got = run_cli(args.cli, data)
+        cells = [score(expected, got)] + [None for _ in peers]
+        rows.append((title, len(expected), cells))
+        if args.show_wrong:
+            for e, g in [(e, g) for e, g in zip(expected, got) if g and g != e][:args.show_wrong]:
+                print("WRONG %s: %r -> %r" % (title, e, g), file=sys.stderr)
+            for e in [e for e, g in zip(expected, got) if not g][:args.show_wrong]:
+                print("LEFT %s: %r" % (title, e), file=sys.stderr)
+    clean = []
+    for lang in CLEAN_LANGS:
+        clean += corpus[lang]
+    clean += LOOKALIKES
+    data = [n.encode("utf-8") for n in clean]
+    got = run_cli(args.cli, data)
+    changed = [(n, g) for n, g in zip(clean, got) if g]
+    if args.show_wrong:
+        for n, g in changed[: args.show_wrong]:
+            print("CHANGED clean: %r -> %r" % (n, g), file=sys.stderr)
+    head = "| names arriving as | n | quillane-cli right / wrong / left |"
+    sep = "|---|---|---|"
+    for name, _ in peers:
+        head += " %s right / wrong / left |" % name
+        sep += "---|"
+    print(head)
+    print(sep)
+    for title, n, cells in rows:
+        line = "| %s | %d |" % (title, n)
+        for c in cells:
+            if c is None:
+                line += " (no repair) |"
+            else:
+                line += " %s / %s / %s |" % (pct(c[0], n), pct(c[1], n), pct(c[2], n))
+        print(line)
+    print("| clean UTF-8 names (%d languages + %d look-alikes) | %d | changed: %d (%s) |%s"
+          % (len(CLEAN_LANGS), len(LOOKALIKES), len(clean), len(changed),
+             pct(len(changed), len(clean)), " |" * len(peers)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Builds src/engine/EncodingModelTable.cpp: character bigram costs per language,
+which the legacy-name decoder and the mojibake repair use to tell a real name
+from the same bytes read in the wrong encoding.
+
+Sources (Debian packages, installed by scripts/install-deps.sh --model):
+  ja  mecab-ipadic   /usr/share/mecab/dic/ipadic/*.csv (EUC-JP), surface forms
+  ru  hunspell-ru    /usr/share/hunspell/ru_RU.dic
+  en  hunspell-en-us /usr/share/hunspell/en_US.dic
+  fr  hunspell-fr    /usr/share/hunspell/fr_FR.dic
+  de  hunspell-de-de /usr/share/hunspell/de_DE.dic
+  es  hunspell-es    /usr/share/hunspell/es_ES.dic
+  it  hunspell-it    /usr/share/hunspell/it_IT.dic
+  pt  hunspell-pt-pt /usr/share/hunspell/pt_PT.dic
+Each dictionary entry counts once, as " word " (the space standing for the
+start and end of a word). Words with characters outside the language's
+letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
+
+Usage: scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp
+The output is written with numeric code points only, so no tool that
+normalizes text can change it; keep it away from clang-format.
+"""
+import glob
+import math
+import sys
+import unicodedata
+
+LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt"]
+HUNSPELL = {"ru": "ru_RU", "en": "en_US", "fr": "fr_FR", "de": "de_DE", "es": "es_ES",
+            "it": "it_IT", "pt": "pt_PT"}
+# Letters each Western/Cyrillic language writes beyond ASCII (CLDR exemplars,
+# main and auxiliary sets, lower case).
+EXEMPLARS = {
+    "ru": "абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
+    "en": "áàăâåäãāæçéèĕêëēíìĭîïīñóòŏôöøōœúùŭûüūÿ",
+    "fr": "àâæçéèêëîïôœùûüÿáåäãāēíìīñóòöøōúūő",
+    "de": "äöüßáàăâåãāæçéèĕêëēğíìĭîïİīıñóòŏôøōœşúùŭûūÿ",
+    "es": "áéíñóúüàăâåäãāæçèĕêëēìĭîïīºòŏôöøōœùŭûūÿª",
+    "it": "àéèìóòùáâåäãæçêëíîïñôöõøœúûüÿ",
+    "pt": "áàâãçéêíóòôõúàăåäāæèĕëēìĭîïīñŏöøōœùŭûüūÿ",
+}
+SCALE = 8        # costs are stored in eighths of a nat
+MAX_COST = 255
+KEEP = {"ja": 60000}   # most frequent bigrams kept per language
+MIN_COUNT = {"ja": 2}   # others keep every bigram seen
+
+
+def symbol(ch):
+    """The model's symbol for a character; must match EncodingModel::Symbol."""
+    cp = ord(ch)
+    if cp < 0x80:
+        if "a" <= ch <= "z":
+            return cp
+        if "A" <= ch <= "Z":
+            return cp + 32
+        if "0" <= ch <= "9":
+            return ord("0")
+        if ch in " _-.":
+            return ord(" ")
+        return ord("!")
+    if 0xFF01 <= cp <= 0xFF5E:          # full-width ASCII
+        return symbol(chr(cp - 0xFEE0))
+    if 0xFF66 <= cp <= 0xFF9D:          # half-width katakana
+        return ord(unicodedata.normalize("NFKC", ch)[0])
+    if cp < 0x530:
+        low = ch.lower()
+        if len(low) == 1:
+            return ord(low)
+    return cp
+
+
+def words(lang):
+    if lang == "ja":
+        for path in sorted(glob.glob("/usr/share/mecab/dic/ipadic/*.csv")):
+            with open(path, encoding="euc_jp", errors="strict") as f:
+                for line in f:
+                    w = line.split(",", 1)[0]
+                    if w:
+                        yield w
+        return
+    path = "/usr/share/hunspell/%s.dic" % HUNSPELL[lang]
+    with open(path, encoding="utf-8", errors="replace") as f:
+        next(f)  # the entry count
+        for line in f:
+            w = line.split("/", 1)[0].split("\t", 1)[0].strip()
+            if w and not w.startswith("#"):
+                yield w
+
+
+def allowed(lang, w):
+    if lang == "ja":
+        return True
+    ex = EXEMPLARS[lang]
+    for ch in w.lower():
+        if ord(ch) < 0x80 or ch in ex:
+            continue
+        return False
+    return True
+
+
+def model(lang):
+    uni = {}
+    bi = {}
+    prev_counts = {}
+    n = 0
+    for w in words(lang):
+        if not allowed(lang, w):
+            continue
+        syms = [ord(" ")] + [symbol(c) for c in w] + [ord(" ")]
+        for s in syms[1:]:
+            uni[s] = uni.get(s, 0) + 1
+            n += 1
+        for a, b in zip(syms, syms[1:]):
+            bi[(a, b)] = bi.get((a, b), 0) + 1
+            prev_counts[a] = prev_counts.get(a, 0) + 1
+    v = len(uni)
+    p_uni = {s: (c + 0.5) / (n + 0.5 * v) for s, c in uni.items()}
+    oov = -math.log(0.5 / (n + 0.5 * v)) + 2.0
+
+    def q(cost):
+        return max(0, min(MAX_COST, int(round(cost * SCALE))))
+
+    # Witten-Bell: the weight of unseen continuations of a symbol grows with
+    # the number of different symbols seen after it.
+    types = {}
+    for (a, _b) in bi:
+        types[a] = types.get(a, 0) + 1
+    unis = []
+    for s in sorted(uni):
+        cp = prev_counts.get(s, 0)
+        t = types.get(s, 1)
+        backoff = -math.log(t / (cp + t))
+        unis.append((s, q(-math.log(p_uni[s])), q(backoff)))
+    kept = [(k, c) for k, c in bi.items() if c >= MIN_COUNT.get(lang, 1)]
+    kept.sort(key=lambda kc: -kc[1])
+    if lang in KEEP:
+        kept = kept[:KEEP[lang]]
+    bis = []
+    for (a, b), c in kept:
+        t = types.get(a, 1)
+        p = (c + t * p_uni[b]) / (prev_counts[a] + t)
+        bis.append(((a << 16) | b, q(-math.log(p))))
+    bis.sort()
+    return unis, bis, q(oov)
+
+
+def main():
+    for lang in LANGS:
+        for s in ([] if lang == "ja" else EXEMPLARS[lang]):
+            assert symbol(s) < 0x10000
+    out = []
+    w = out.append
+    w("// clang-format off")
+    w("// Generated by scripts/gen-encoding-model.py — do not edit.")
+    w("// Regenerate: scripts/install-deps.sh --model &&")
+    w("//   python3 scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp")
+    w("// From: mecab-ipadic (ja), hunspell-ru, hunspell-en-us, hunspell-fr,")
+    w("// hunspell-de-de, hunspell-es, hunspell-it, hunspell-pt-pt dictionaries.")
+    w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")
+    w('#include "engine/EncodingModelTable.h"')
+    w("")
+    w("namespace EncodingModel::Table {")
+    all_uni, all_bi, spans = [], [], []
+    for lang in LANGS:
+        unis, bis, oov = model(lang)
+        spans.append((lang, len(all_uni), len(all_uni) + len(unis), len(all_bi),
+                      len(all_bi) + len(bis), oov))
+        all_uni += unis
+        all_bi += bis
+        for s, _, _ in unis:
+            assert s < 0x10000, (lang, hex(s))
+    w("")
+    w("const char16_t kUnigramSymbols[] = {")
+    for i in range(0, len(all_uni), 12):
+        w("    " + " ".join("0x%04X," % s for s, _, _ in all_uni[i:i + 12]))
+    w("};")
+    w("const std::uint8_t kUnigramCosts[] = {")
+    for i in range(0, len(all_uni), 20):
+        w("    " + " ".join("%d," % c for _, c, _ in all_uni[i:i + 20]))
+    w("};")
+    w("const std::uint8_t kBackoffCosts[] = {")
+    for i in range(0, len(all_uni), 20):
+        w("    " + " ".join("%d," % b for _, _, b in all_uni[i:i + 20]))
+    w("};")
+    w("const std::uint32_t kBigramKeys[] = {")
+    for i in range(0, len(all_bi), 8):
+        w("    " + " ".join("0x%08X," % k for k, _ in all_bi[i:i + 8]))
+    w("};")
+    w("const std::uint8_t kBigramCosts[] = {")
+    for i in range(0, len(all_bi), 20):
+        w("    " + " ".join("%d," % c for _, c in all_bi[i:i + 20]))
+    w("};")
+    w("")
+    w("const Language kLanguages[kLanguageCount] = {")
+    for lang, u0, u1, b0, b1, oov in spans:
+        w('    {"%s", %d, %d, %d, %d, %d},' % (lang, u0, u1, b0, b1, oov))
+    w("};")
+    w("")
+    w("}  // namespace EncodingModel::Table")
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,249 @@
+#include "engine/EncodingModel.h"
+
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/EncodingModelTable.h"
+#include "engine/Utf8.h"
+
+namespace EncodingModel {
+namespace {
+
+using Table::kLanguageCount;
+
+constexpr int kJapanese = 0;
+constexpr int kRussian = 1;
+constexpr int kEnglish = 2;  // its ASCII bigrams score ASCII in every language
+
+// Half-width katakana and full-width Latin are real but unusual in names:
+// scored as their usual forms, plus this.
+constexpr int kWidthPenalty = 2 * kNat;
+
+// Open-addressing map from (language, key) to the tables' entries, built once:
+// a lookup per character pair must cost next to nothing.
+class Index {
+ public:
+  Index() {
+    std::size_t entries = 0;
+    for (const Table::Language& l : Table::kLanguages) {
+      entries += static_cast<std::size_t>(l.uniEnd - l.uniBegin + l.biEnd - l.biBegin);
+    }
+    std::size_t size = 1;
+    while (size < entries * 2) size <<= 1;
+    keys_.assign(size, kEmpty);
+    values_.assign(size, 0);
+    mask_ = size - 1;
+    for (int lang = 0; lang < kLanguageCount; ++lang) {
+      const Table::Language& l = Table::kLanguages[lang];
+      for (int i = l.uniBegin; i < l.uniEnd; ++i) {
+        Put(UniKey(lang, Table::kUnigramSymbols[i]),
+            static_cast<std::uint16_t>(Table::kUnigramCosts[i] | Table::kBackoffCosts[i] << 8));
+      }
+      for (int i = l.biBegin; i < l.biEnd; ++i) {
+        Put(BiKey(lang, Table::kBigramKeys[i]), Table::kBigramCosts[i]);
+      }
+    }
+  }
+
+  static std::uint64_t UniKey(int lang, char32_t symbol) {
+    return (std::uint64_t{1} << 60) | (static_cast<std::uint64_t>(lang) << 40) | symbol;
+  }
+  static std::uint64_t BiKey(int lang, std::uint32_t pair) {
+    return (static_cast<std::uint64_t>(lang) << 40) | pair;
+  }
+
+  // The value stored under `key`, or -1.
+  int Get(std::uint64_t key) const {
+    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == kEmpty) return -1;
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  static std::size_t Hash(std::uint64_t key) {
+    key ^= key >> 29;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 32;
+    return static_cast<std::size_t>(key);
+  }
+  void Put(std::uint64_t key, std::uint16_t value) {
+    std::size_t i = Hash(key) & mask_;
+    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask_;
+    keys_[i] = key;
+    values_[i] = value;
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint16_t> values_;
+  std::size_t mask_ = 0;
+};
+
+const Index& TheIndex() {
+  static const Index index;
+  return index;
+}
+
+// Half-width katakana U+FF66..U+FF9D as their full-width letters.
+constexpr char16_t kHalfWidthKana[] = {
+    0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2,
+    0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9,
+    0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE,
+    0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6,
+    0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3};
+
+struct Symbol {
+  char32_t symbol;
+  int penalty;
+};
+
+// Must match symbol() in scripts/gen-encoding-model.py.
+Symbol ToSymbol(char32_t c) {
+  if (c < 0x80) {
+    if (c >= 'a' && c <= 'z') return {c, 0};
+    if (c >= 'A' && c <= 'Z') return {c + 32, 0};
+    if (c >= '0' && c <= '9') return {U'0', 0};
+    if (c == ' ' || c == '_' || c == '-' || c == '.') return {U' ', 0};
+    return {U'!', 0};
+  }
+  if (c >= 0xFF01 && c <= 0xFF5E) {
+    Symbol s = ToSymbol(c - 0xFEE0);
+    s.penalty = kWidthPenalty;
+    return s;
+  }
+  if (c >= 0xFF66 && c <= 0xFF9D) return {kHalfWidthKana[c - 0xFF66], kWidthPenalty};
+  if (c < 0x530) return {static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))), 0};
+  return {c, 0};
+}
+
+// 1 for a Latin letter, 2 for a Cyrillic one, 3 for a Greek one, else 0.
+int ScriptOf(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
+  if (c < 0xC0) return 0;
+  if (c < 0x250) return (c == 0xD7 || c == 0xF7) ? 0 : 1;
+  if (c >= 0x391 && c <= 0x3C9) return 3;
+  if (c >= 0x400 && c <= 0x4FF) return 2;
+  return 0;
+}
+
+constexpr int kMixPenalty = 6 * kNat;
+constexpr int kCasePenalty = 3 * kNat;
+constexpr int kLatinInRussian = kNat;
+constexpr int kCapitalsPenalty = kNat;
+constexpr int kGreekLetter = 4 * kNat;
+
+bool IsJapaneseScript(char32_t c) {
+  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+}  // namespace
+
+int Cost(std::string_view utf8, int* nonAscii) {
+  const Index& index = TheIndex();
+  thread_local std::vector<Symbol> symbols;
+  symbols.clear();
+  symbols.push_back({U' ', 0});
+  bool japanese = false;
+  bool cyrillic = false;
+  bool latin = false;
+  bool greek = false;
+  int others = 0;
+  int lastScript = 0;
+  bool lastLower = false;
+  int upperRun = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c >= 0x80) ++others;
+    if ((c == 0xFF9E || c == 0xFF9F) && symbols.back().symbol >= 0x30A1 &&
+        symbols.back().symbol <= 0x30FA && symbols.back().penalty == kWidthPenalty) {
+      // A half-width sound mark after a half-width letter: part of it.
+      symbols.back().penalty += kNat;
+      continue;
+    }
+    if (IsJapaneseScript(c)) japanese = true;
+    if (c >= 0x400 && c <= 0x4FF) cyrillic = true;
+    if (c >= 0x80 && c < 0x370) latin = true;
+    if (c >= 0x391 && c <= 0x3C9) greek = true;
+    Symbol s = ToSymbol(c);
+    // Latin and Cyrillic letters inside one word, and a capital after a small
+    // letter beyond ASCII: what a wrong single-byte table makes of a word.
+    const int script = ScriptOf(c);
+    if (script != 0 && lastScript != 0 && script != lastScript) s.penalty += kMixPenalty;
+    const bool upper = u_isupper(static_cast<UChar32>(c));
+    const bool lower = u_islower(static_cast<UChar32>(c));
+    if (c >= 0x80 && ((lastLower && upper) || (upperRun >= 2 && lower))) s.penalty += kCasePenalty;
+    // Capitals throughout a word are rarer than small letters, and they are
+    // what one Cyrillic table makes of another's small letters.
+    if (c >= 0x80 && upper && upperRun >= 1) s.penalty += kCapitalsPenalty;
+    lastScript = script;
+    lastLower = lower;
+    upperRun = upper ? upperRun + 1 : 0;
+    symbols.push_back(s);
+  }
+  symbols.push_back({U' ', 0});
+  if (nonAscii != nullptr) *nonAscii = others;
+  // Where the extension starts: Latin letters before it cost a Russian
+  // reading a little, as a Russian name is seldom mostly Latin.
+  std::size_t extension = symbols.size();
+  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
+    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) {
+      extension = i;
+      break;
+    }
+  }
+  if (!japanese && !cyrillic) latin = true;
+
+  int best = std::numeric_limits<int>::max();
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    if (lang == kJapanese ? !japanese : lang == kRussian ? !cyrillic : !latin) continue;
+    const int oov = Table::kLanguages[lang].oov;
+    int cost = 0;
+    for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
+      const char32_t p = symbols[i - 1].symbol;
+      const char32_t c = symbols[i].symbol;
+      cost += symbols[i].penalty;
+      if (lang == kRussian && c >= 'a' && c <= 'z' && i < extension) cost += kLatinInRussian;
+      const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
+      const int bi = (p < 0x10000 && c < 0x10000) ? index.Get(Index::BiKey(l, (p << 16) | c)) : -1;
+      if (bi >= 0) {
+        cost += bi;
+        continue;
+      }
+      const int prev = index.Get(Index::UniKey(l, p));
+      const int cur = index.Get(Index::UniKey(l, c));
+      cost += (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
+    }
+    if (cost < best) best = cost;
+  }
+  if (greek) {
+    // No Greek dictionary is at hand: its letters are taken as equally
+    // likely, which is enough for Greek written on purpose to read better
+    // than what another table makes of it.
+    int cost = 0;
+    for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
+      const char32_t p = symbols[i - 1].symbol;
+      const char32_t c = symbols[i].symbol;
+      cost += symbols[i].penalty;
+      if (c >= 0x3B1 && c <= 0x3C9) {
+        cost += kGreekLetter;
+        continue;
+      }
+      const int bi = (p < 0x80 && c < 0x80) ? index.Get(Index::BiKey(kEnglish, (p << 16) | c)) : -1;
+      if (bi >= 0) {
+        cost += bi;
+        continue;
+      }
+      const int cur = index.Get(Index::UniKey(kEnglish, c));
+      cost += cur >= 0 ? (cur & 0xFF) : Table::kLanguages[kEnglish].oov;
+    }
+    if (cost < best) best = cost;
+  }
+  return best;
+}
+
+}  // namespace EncodingModel

@@ -1,0 +1,29 @@
+// The generated tables of the encoding model (EncodingModelTable.cpp).
+#pragma once
+
+#include <cstdint>
+
+namespace EncodingModel::Table {
+
+constexpr int kLanguageCount = 8;
+
+// One language's slice of the arrays below: unigrams [uniBegin, uniEnd)
+// sorted by symbol, bigrams [biBegin, biEnd) sorted by key (first << 16 |
+// second); `oov` is the cost of a symbol the language never uses.
+struct Language {
+  const char* code;
+  int uniBegin;
+  int uniEnd;
+  int biBegin;
+  int biEnd;
+  int oov;
+};
+
+extern const char16_t kUnigramSymbols[];
+extern const std::uint8_t kUnigramCosts[];
+extern const std::uint8_t kBackoffCosts[];
+extern const std::uint32_t kBigramKeys[];
+extern const std::uint8_t kBigramCosts[];
+extern const Language kLanguages[kLanguageCount];
+
+}  // namespace EncodingModel::Table
