@@ -1,5 +1,6 @@
 // quillane-cli: the rename simulation and execution of Quillane for the
 // command line, on the engine alone.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -17,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/BlockRenamer.h"
@@ -58,19 +60,44 @@ RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
 
 // While renaming, SIGINT, SIGTERM and SIGHUP only set this flag: the run stops
 // between two blocks, never between the two steps of a rename through a
-// temporary name, which would leave an item under that name.
+// temporary name, which would leave an item under that name. A second signal
+// ends the process at once, also one blocked in a system call on a share
+// that does not answer (the journal makes that run undoable).
 volatile sig_atomic_t gStopSignal = 0;
 
+// The signals are blocked in every thread and taken by one of their own:
+// the first sets the flag, the second is raised again with the default
+// action, which ends every thread, waiting in the kernel or not.
 void DeferStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = [](int signal) { gStopSignal = signal; };
-  sigemptyset(&action.sa_mask);
+  static sigset_t deferred;
+  sigemptyset(&deferred);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
-    sigaction(signal, &action, nullptr);
+    sigaddset(&deferred, signal);
   }
+  if (pthread_sigmask(SIG_BLOCK, &deferred, nullptr) != 0) return;
+  std::thread([] {
+    while (true) {
+      int signal = 0;
+      if (sigwait(&deferred, &signal) != 0) continue;
+      if (gStopSignal == 0) {
+        gStopSignal = signal;
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = SIG_DFL;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+      ::kill(::getpid(), signal);
+      ::_exit(128 + signal);
+    }
+  }).detach();
 }
 
 // Ends the process by the signal that stopped it, as the default action would.
@@ -79,6 +106,10 @@ void DeferStopSignals() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
 }
@@ -214,6 +245,14 @@ class PathReport final : public CliWalk::Sink {
 
   bool Stopped() override { return gStopSignal != 0; }
 
+  // With --apply: false (said on standard error) when the run must not start.
+  bool Start() {
+    std::string error;
+    if (renamer_.Start(o_.noUndo, error)) return true;
+    std::fputs(error.c_str(), stderr);
+    return false;
+  }
+
   int Finish() {
     bar_.Clear();
     renamer_.Finish();
@@ -224,7 +263,9 @@ class PathReport final : public CliWalk::Sink {
                        "reported were left alone\n";
     }
     err_.Flush();
-    if (o_.json && !stoppedEarly) CliReport::AppendSummary(out_.buffer(), counts, o_.apply, true);
+    if (o_.json) {
+      CliReport::AppendSummary(out_.buffer(), counts, o_.apply, true, stoppedEarly);
+    }
     out_.Flush();
     if (gStopSignal != 0) {
       // The signal came while the report was being written (it stays deferred
@@ -265,6 +306,7 @@ int RunPaths(const CliOptions::Options& o) {
   if (o.apply) DeferStopSignals();
   CliWalk::Walk walk(o.checks, SimulationOptions(o), o.jobs, o.apply);
   PathReport report(o, walk);
+  if (o.apply && !report.Start()) return 1;
   walk.Run(o.paths, o.recursive, report);
   return report.Finish();
 }

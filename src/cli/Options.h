@@ -13,6 +13,7 @@ namespace CliOptions {
 struct Options {
   bool recursive = false;
   bool apply = false;
+  bool noUndo = false;  // --apply without a journal where none can be written
   bool dryRun = false;  // -n: the default, said explicitly
   bool names = false;   // read names from standard input
   bool nul = false;     // with names: NUL-separated
