@@ -81,7 +81,8 @@ int Undo(const CliOptions::Options& o) {
     }
   } else {
     UndoJournal::ForEachRun(folder, [&](UndoJournal::RunInfo& candidate) {
-      if (candidate.undone) return true;
+      // A run cut off before it planned anything has nothing to undo.
+      if (candidate.undone || candidate.planned == 0) return true;
       run = std::move(candidate);
       return false;
     });

@@ -539,10 +539,16 @@ void Writer::Finish() {
   if (records_ == 0 && !failed_) {
     // Nothing was planned: no run to keep.
     ::unlink(path_.c_str());
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
     return;
   }
   progress_ += "E\n";
   if (!failed_) Write(progress_, false);
+  // The run is over: it may be undone from now on.
+  ::flock(fd_, LOCK_UN);
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
 }
 
 namespace {
@@ -587,7 +593,8 @@ std::optional<RunInfo> LoadFrom(int dirfd, const std::string& name, const std::s
       if (summary) {
         progress.push_back(0);
       } else {
-        run.steps.push_back({folder, Unescape(f[2]), Unescape(f[3]), Unescape(f[4]), 0, {}, {}});
+        run.steps.push_back(
+            {folder, Unescape(f[2]), Unescape(f[3]), Unescape(f[4]), 0, {}, {}, {}});
       }
     } else if (f[0] == "D" && (f.size() == 3 || f.size() == 7) && f[2].size() == 1) {
       const auto record = Number<std::size_t>(f[1]);
@@ -603,6 +610,10 @@ std::optional<RunInfo> LoadFrom(int dirfd, const std::string& name, const std::s
       const auto record = Number<std::size_t>(f[1]);
       if (summary || record >= steps || f[2].size() != 1) return true;
       const char kind = f[2][0];
+      if (kind == 'T' && f[0] == "A") {
+        run.steps[record].undoTemps.push_back(Unescape(f[4]));
+        return true;
+      }
       if (kind != 'L' && kind != 'P' && kind != 'Q') return true;
       std::vector<RunInfo::Scratch>& notes = run.steps[record].scratch;
       if (f[0] == "A") {
@@ -791,7 +802,18 @@ class UndoLog final : public RenameExecution::Journal {
   void SetRecord(std::size_t record) { record_ = record; }
 
   bool Planned(std::span<Step> steps) override {
-    for (Step& step : steps) step.record = record_;
+    for (Step& step : steps) {
+      step.record = record_;
+      // A two-step rename back goes through a temporary name of its own:
+      // written down first, like the run's.
+      if (!step.temp.empty()) {
+        std::string line =
+            "A\t" + std::to_string(record_) + "\tT\t" + std::to_string(NowNs()) + '\t';
+        AppendEscaped(line, step.temp);
+        line += '\n';
+        if (!Put(line)) return false;
+      }
+    }
     return true;
   }
   void Done(const Step&, const RenameExecution::EntryOutcome&) override {}
@@ -840,15 +862,19 @@ bool MarkUndoneBeside(const RunInfo& run) {
 
 // Removes the links and placeholders the step announced that are still
 // what it made; true when anything went.
-bool RemoveScratch(const RunInfo::Step& step, FileSys::Folder& folder) {
+bool RemoveScratch(const RunInfo::Step& step, FileSys::Folder& folder,
+                   const FileSys::Listing& listing) {
   bool removed = false;
   for (auto note = step.scratch.rbegin(); note != step.scratch.rend(); ++note) {
+    // Stored under exactly that name: on a volume that ignores case a lookup
+    // would also find the item itself under another spelling.
+    if (!listing.Has(note->name)) continue;
     const std::optional<FileSys::ItemInfo> at = folder.Info(note->name);
     if (!at) continue;
     if (note->kind == FileSys::Scratch::Link) {
       // A second name of the item under one of the step's other names.
       for (const std::string* other : {&step.from, &step.temp, &step.to}) {
-        if (other->empty() || *other == note->name) continue;
+        if (other->empty() || *other == note->name || !listing.Has(*other)) continue;
         const std::optional<FileSys::ItemInfo> item = folder.Info(*other);
         if (item && item->SameItem(*at)) {
           removed = folder.RemoveScratch(note->kind, note->name, &*item) || removed;
@@ -917,7 +943,7 @@ UndoReport Undo(const RunInfo& given, FileSys::FileSystem& fs) {
       const std::string& dir = candidates[c];
       Folders::Open* open = folders.Get(dir, where.id);
       if (open->folder == nullptr) continue;
-      if (!step->scratch.empty() && RemoveScratch(*step, *open->folder)) {
+      if (!step->scratch.empty() && RemoveScratch(*step, *open->folder, *open->listing)) {
         folders.Refresh(dir);
         open = folders.Get(dir, where.id);
         if (open->folder == nullptr) continue;
@@ -929,8 +955,12 @@ UndoReport Undo(const RunInfo& given, FileSys::FileSystem& fs) {
       const bool notRenamed = step->progress == 'K' || step->progress == 'X';
       // The temporary name first: a run cut off between the two steps may
       // have left a placeholder of its own under the new name.
+      const auto undoTemp = std::find_if(step->undoTemps.begin(), step->undoTemps.end(),
+                                         [&](const std::string& t) { return listing.Has(t); });
       if (!step->temp.empty() && listing.Has(step->temp)) {
         item.source = step->temp;
+      } else if (undoTemp != step->undoTemps.end()) {
+        item.source = *undoTemp;  // an undo cut off between its two steps
       } else if (!notRenamed && listing.Has(step->to)) {
         item.source = step->to;
       } else if (listing.Has(step->from) || notRenamed) {
@@ -944,8 +974,8 @@ UndoReport Undo(const RunInfo& given, FileSys::FileSystem& fs) {
       if (listing.Has(step->from)) {
         // Both names are there: taken since, unless the run never got to
         // rename this item (cut off before its progress was written).
-        item.status = step->progress == 'R' || item.source == step->temp ? Status::OldNameTaken
-                                                                         : Status::NotRenamed;
+        item.status = step->progress == 'R' || item.source != step->to ? Status::OldNameTaken
+                                                                       : Status::NotRenamed;
         break;
       }
       const std::optional<FileSys::ItemInfo> before = open->folder->Info(item.source);

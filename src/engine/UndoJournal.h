@@ -103,6 +103,7 @@ struct RunInfo {
     char progress = 0;
     std::optional<FileSys::ItemInfo> item;  // the item under its new name, when renamed
     std::vector<Scratch> scratch;
+    std::vector<std::string> undoTemps;  // temporary names of undos of the step
   };
   struct Folder {
     std::string dir;

@@ -56,6 +56,9 @@ class TempDir {
 pid_t Start(const std::vector<std::string>& args, const std::string& io, const std::string& state) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A shell that starts the tests in the background ignores SIGINT, and
+    // that is inherited: the program is to see it as from a terminal.
+    ::signal(SIGINT, SIG_DFL);
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
