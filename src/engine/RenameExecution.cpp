@@ -271,7 +271,7 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
 template <typename RenameOne>
 std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
                                      const std::function<std::string()>& uuid, Journal* journal,
-                                     RenameOne renameOne) {
+                                     FileSys::FileSystem* fs, RenameOne renameOne) {
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(entries.size());
   if (journal == nullptr) {
@@ -279,6 +279,13 @@ std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
     return outcomes;
   }
   std::vector<Step> steps = Plan(entries, uuid);
+  // The journal names every folder by its identity, so that an undo can
+  // tell the folder from another put in its place.
+  if (fs != nullptr) {
+    for (Step& step : steps) {
+      if (!step.folder.Known()) step.folder = fs->Identify(step.dir);
+    }
+  }
   if (!journal->Planned(steps)) {
     // Not written down, not done.
     outcomes.assign(entries.size(), EntryOutcome{});
@@ -325,7 +332,7 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
   OpenFolder open(&fs);
   Followers followers(entries);
   std::string before;
-  return Journalled(entries, uuid, journal,
+  return Journalled(entries, uuid, journal, &fs,
                     [&](TargetEntry& entry, const Step* step, Journal* told) {
                       if (followers.Active()) before = entry.path;
                       const EntryOutcome outcome = RenameEntry(entry, open, uuid, step, told);
@@ -339,7 +346,7 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
 std::vector<EntryOutcome> RunInFolder(std::span<TargetEntry> entries, FileSys::Folder& folder,
                                       const std::function<std::string()>& uuid, Journal* journal) {
   OpenFolder open(nullptr, &folder);
-  return Journalled(entries, uuid, journal,
+  return Journalled(entries, uuid, journal, nullptr,
                     [&](TargetEntry& entry, const Step* step, Journal* told) {
                       return RenameEntry(entry, open, uuid, step, told);
                     });

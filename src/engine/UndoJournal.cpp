@@ -181,6 +181,9 @@ bool StartsWithHeader(int dirfd, const std::string& name) {
   return n == static_cast<ssize_t>(sizeof head) && std::string_view(head, sizeof head) == kHeader;
 }
 
+std::optional<RunInfo> LoadFrom(int dirfd, const std::string& name, const std::string& path,
+                                bool summary, std::string* error);
+
 // Removes the oldest of our journals so that `keep` remain. Only in the
 // folder itself (a link in its place is not followed), and only regular
 // files named as we name them that begin with our header.
@@ -195,6 +198,8 @@ void Prune(const std::string& folder, std::size_t keep) {
   std::vector<std::string> names = JournalNames(listfd);
   std::erase_if(names, [&](const std::string& name) { return !StartsWithHeader(dirfd, name); });
   for (std::size_t i = 0; i + keep < names.size(); ++i) {
+    // Only a journal that reads as one of ours goes.
+    if (!LoadFrom(dirfd, names[i], names[i], true, nullptr)) continue;
     ::unlinkat(dirfd, names[i].c_str(), 0);
     const std::string undone =
         names[i].substr(0, names[i].size() - kSuffix.size()) + std::string(kUndoneSuffix);
@@ -806,7 +811,7 @@ class UndoLog final : public RenameExecution::Journal {
       step.record = record_;
       // A two-step rename back goes through a temporary name of its own:
       // written down first, like the run's.
-      if (!step.temp.empty()) {
+      if (!step.temp.empty() && writable_) {
         std::string line =
             "A\t" + std::to_string(record_) + "\tT\t" + std::to_string(NowNs()) + '\t';
         AppendEscaped(line, step.temp);
@@ -818,6 +823,9 @@ class UndoLog final : public RenameExecution::Journal {
   }
   void Done(const Step&, const RenameExecution::EntryOutcome&) override {}
   bool Making(const Step& step, FileSys::Scratch kind, const std::string& name) override {
+    // A journal that cannot be written (made read-only) records nothing;
+    // the undo goes on as it would without one.
+    if (!writable_) return true;
     std::string line = "A\t" + std::to_string(step.record) + '\t' + static_cast<char>(kind) + '\t' +
                        std::to_string(NowNs()) + '\t';
     AppendEscaped(line, name);
@@ -916,11 +924,15 @@ UndoReport Undo(const RunInfo& given, FileSys::FileSystem& fs) {
     return report;
   }
   // No rename run and no other undo of this folder meanwhile.
-  const int folderLock = LockFolder(FileSys::ParentOf(given.path), LOCK_EX);
+  struct Held {
+    int fd;
+    ~Held() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const folderLock{LockFolder(FileSys::ParentOf(given.path), LOCK_EX)};
   // Read again: another undo may have gone before.
   const std::optional<RunInfo> reread = Load(given.path);
   if (!reread) {
-    if (folderLock >= 0) ::close(folderLock);
     report.unreadable = true;
     return report;
   }
@@ -1027,7 +1039,6 @@ UndoReport Undo(const RunInfo& given, FileSys::FileSystem& fs) {
     report.items.push_back(std::move(item));
   }
   if (!left) report.markedUndone = log.MarkUndone() || MarkUndoneBeside(run);
-  if (folderLock >= 0) ::close(folderLock);
   return report;
 }
 

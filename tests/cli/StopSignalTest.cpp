@@ -172,7 +172,9 @@ TEST(StopSignal, TheSecondSignalEndsARunBlockedOnAHungShare) {
   }
   ASSERT_TRUE(second) << "a second signal did not end the run";
   EXPECT_TRUE(WIFSIGNALED(*second));
-  if (WIFSIGNALED(*second)) EXPECT_EQ(WTERMSIG(*second), SIGINT);
+  if (WIFSIGNALED(*second)) {
+    EXPECT_EQ(WTERMSIG(*second), SIGINT);
+  }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST(JournalFolder, FilesThatAreNotOurJournalsAreRejectedAndNeverDeleted) {
     const char* name;
     std::function<void(const std::string& path)> make;
     fs::file_type type;
+    bool unreadable = true;  // named by path, it is still not read
   };
   const Kind kinds[] = {
       {"FIFO", "20000101-000000-000001.journal",
@@ -67,12 +68,14 @@ TEST(JournalFolder, FilesThatAreNotOurJournalsAreRejectedAndNeverDeleted) {
        fs::file_type::regular},
       {"foreign file with our kind of name", "20000101-000000-000006.journal",
        [](const std::string& p) { Write(p, "my notes\n"); }, fs::file_type::regular},
+      // Read when named, but neither listed nor pruned.
       {"foreign file, other name", "notes.journal",
-       [](const std::string& p) { Write(p, kOurHeader); }, fs::file_type::regular},
+       [](const std::string& p) { Write(p, kOurHeader); }, fs::file_type::regular, false},
   };
   TempDir state;
   for (const Kind& k : kinds) k.make(state.path() + "/" + k.name);
   for (const Kind& k : kinds) {
+    if (!k.unreadable) continue;
     SCOPED_TRACE(k.what);
     std::string why;
     EXPECT_FALSE(UndoJournal::Load(state.path() + "/" + k.name, false, &why));

@@ -118,7 +118,9 @@ TEST(UndoAfterKill, EveryKillPointOnEveryVolumeKindIsUndoneCompletely) {
         }
         journal.reset();  // the process is gone: its locks with it
         vol.beforeCall = {};
-        if (finished) ASSERT_EQ(vol.Lookup("/d", c.to)->name, c.to);
+        if (finished) {
+          ASSERT_EQ(vol.Lookup("/d", c.to)->name, c.to);
+        }
 
         const auto run = UndoJournal::Load(path);
         ASSERT_TRUE(run);
@@ -131,7 +133,9 @@ TEST(UndoAfterKill, EveryKillPointOnEveryVolumeKindIsUndoneCompletely) {
         ASSERT_EQ(report.items.size(), 1u);
         if (report.items[0].status == Status::Restored) {
           EXPECT_EQ(vol.Lookup("/d", c.from)->name, c.from);
-          if (!c.folder) EXPECT_EQ(vol.Lookup("/d", c.from)->contents, "precious data");
+          if (!c.folder) {
+            EXPECT_EQ(vol.Lookup("/d", c.from)->contents, "precious data");
+          }
         } else {
           EXPECT_EQ(report.items[0].status, Status::NotRenamed);
         }
@@ -411,6 +415,10 @@ TEST(UndoAfterKill, AJournalThatCannotBeWrittenIsMarkedUndoneBesideIt) {
   ASSERT_LT(::open(path.c_str(), O_WRONLY | O_APPEND), 0);
   const auto report = UndoJournal::Undo(*UndoJournal::Load(path), FileSys::Real());
   if (::geteuid() == 0) SetImmutable(path, false);
+  EXPECT_FALSE(report.unreadable);
+  EXPECT_FALSE(report.stillRunning);
+  ASSERT_EQ(report.items.size(), 1u);
+  EXPECT_EQ(report.items[0].status, Status::Restored) << UndoJournal::Describe(report.items[0]);
   EXPECT_EQ(report.restored, 1u);
   EXPECT_TRUE(report.markedUndone);
   EXPECT_TRUE(UndoJournal::Load(path)->undone);
