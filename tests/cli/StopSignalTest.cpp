@@ -111,7 +111,13 @@ TEST(StopSignal, TheFirstSignalStopsBetweenBlocksWithAnInterruptedSummary) {
   while (!progressed() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(5ms);
   }
-  ::kill(pid, SIGINT);
+  // The signal goes to the program, not to strace (its parent).
+  std::istringstream children(
+      Read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  pid_t program = 0;
+  children >> program;
+  ASSERT_GT(program, 0);
+  ::kill(program, SIGINT);
   const std::optional<int> status = WaitFor(pid, 30s);
   ASSERT_TRUE(status);
   const std::string out = Read(io.path() + "/out");
