@@ -65,39 +65,59 @@ RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
 // that does not answer (the journal makes that run undoable).
 volatile sig_atomic_t gStopSignal = 0;
 
-// The signals are blocked in every thread and taken by one of their own:
-// the first sets the flag, the second is raised again with the default
-// action, which ends every thread, waiting in the kernel or not.
+sigset_t gDeferred;
+bool gDeferring = false;
+
+// A stop signal taken: the first sets the flag, the second is raised again
+// with the default action, which ends every thread, waiting in the kernel or
+// not.
+void TookSignal(int signal) {
+  if (gStopSignal == 0) {
+    gStopSignal = signal;
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::kill(::getpid(), signal);
+  ::_exit(128 + signal);
+}
+
+// The signals are blocked in every thread and taken by one of their own,
+// which is there also while the program waits in a system call.
 void DeferStopSignals() {
-  static sigset_t deferred;
-  sigemptyset(&deferred);
+  sigemptyset(&gDeferred);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
-    sigaddset(&deferred, signal);
+    sigaddset(&gDeferred, signal);
   }
-  if (pthread_sigmask(SIG_BLOCK, &deferred, nullptr) != 0) return;
+  if (pthread_sigmask(SIG_BLOCK, &gDeferred, nullptr) != 0) return;
+  gDeferring = true;
   std::thread([] {
     while (true) {
       int signal = 0;
-      if (sigwait(&deferred, &signal) != 0) continue;
-      if (gStopSignal == 0) {
-        gStopSignal = signal;
-        continue;
-      }
-      struct sigaction action {};
-      action.sa_handler = SIG_DFL;
-      sigemptyset(&action.sa_mask);
-      sigaction(signal, &action, nullptr);
-      sigset_t one;
-      sigemptyset(&one);
-      sigaddset(&one, signal);
-      pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-      ::kill(::getpid(), signal);
-      ::_exit(128 + signal);
+      if (sigwait(&gDeferred, &signal) == 0) TookSignal(signal);
     }
   }).detach();
+}
+
+// Whether a stop signal came. A signal sent a moment ago may still wait for
+// the signal thread to be scheduled: it is taken here then, so that a
+// signal sent before this call is never missed.
+bool StopRequested() {
+  if (gStopSignal == 0 && gDeferring) {
+    const timespec now{0, 0};
+    const int signal = sigtimedwait(&gDeferred, nullptr, &now);
+    if (signal > 0) TookSignal(signal);
+  }
+  return gStopSignal != 0;
 }
 
 // Ends the process by the signal that stopped it, as the default action would.
@@ -243,7 +263,7 @@ class PathReport final : public CliWalk::Sink {
     FlushIfFull(err_, 0);
   }
 
-  bool Stopped() override { return gStopSignal != 0; }
+  bool Stopped() override { return StopRequested(); }
 
   // With --apply: false (said on standard error) when the run must not start.
   bool Start() {
@@ -257,7 +277,7 @@ class PathReport final : public CliWalk::Sink {
     bar_.Clear();
     renamer_.Finish();
     const CliReport::Counts& counts = lines_->counts();
-    const bool stoppedEarly = gStopSignal != 0;
+    const bool stoppedEarly = StopRequested();
     if (stoppedEarly) {
       err_.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
                        "reported were left alone\n";
@@ -267,7 +287,7 @@ class PathReport final : public CliWalk::Sink {
       CliReport::AppendSummary(out_.buffer(), counts, o_.apply, true, stoppedEarly);
     }
     out_.Flush();
-    if (gStopSignal != 0) {
+    if (StopRequested()) {
       // The signal came while the report was being written (it stays deferred
       // until then): every entry was handled, and that is said before dying.
       if (!stoppedEarly) {
