@@ -27,7 +27,7 @@ _quillane_cli() {
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--recursive --apply --dry-run --names --null --json
+        COMPREPLY=($(compgen -W '--recursive --apply --no-undo --dry-run --names --null --json
             --list-rules --rules --enable --disable --jobs --ignore-composition --from-encoding
             --no-repair --undo --history --help --version
             -r -n -0 -j -h -V' -- "$cur"))

@@ -9,6 +9,7 @@ end
 complete -c quillane-cli -s r -l recursive -d 'Also the contents of folders'
 complete -c quillane-cli -s n -l dry-run -d 'Only show what would change (the default)'
 complete -c quillane-cli -l apply -d 'Rename on disk'
+complete -c quillane-cli -l no-undo -d 'With --apply: rename even where no undo journal can be written'
 complete -c quillane-cli -l names -d 'Read names from standard input'
 complete -c quillane-cli -s 0 -l null -d 'With --names: NUL-separated names'
 complete -c quillane-cli -l json -d 'JSON Lines output'

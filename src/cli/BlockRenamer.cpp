@@ -70,18 +70,20 @@ void BlockRenamer::ForgetFinished(std::string_view prefix, const FileSys::Folder
   if (inside_.empty() || inside_.back().first != prefix) inside_.emplace_back(prefix, id);
 }
 
-// The undo journal, begun with the first block that renames anything; every
-// block's renames are written to it (fsync) before they are made. Without a
-// journal the run still goes ahead.
-UndoJournal::Writer* BlockRenamer::Journal() {
-  if (journal_ || journalFailed_) return journal_.get();
-  std::string error;
-  journal_ = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
-  if (!journal_) {
-    journalFailed_ = true;
-    warn_(std::string(CliReport::kProgram) + ": " + error + "; this run cannot be undone\n");
+// The undo journal, begun before the walk; every block's renames are
+// written to it (fsync) before they are made. A run that plans nothing
+// leaves no journal behind.
+bool BlockRenamer::Start(bool noUndo, std::string& error) {
+  std::string why;
+  journal_ = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), why);
+  if (journal_) return true;
+  if (noUndo) {
+    warn_(std::string(CliReport::kProgram) + ": " + why + "; this run cannot be undone\n");
+    return true;
   }
-  return journal_.get();
+  error = std::string(CliReport::kProgram) + ": " + why +
+          "; nothing was renamed (with --no-undo the run goes on without undo)\n";
+  return false;
 }
 
 void BlockRenamer::Rename(std::span<const CliWalk::Entry> entries,
@@ -105,7 +107,7 @@ void BlockRenamer::Rename(std::span<const CliWalk::Entry> entries,
     }
     return;
   }
-  const auto done = RenameExecution::RunInFolder(targets_, *folder.folder, {}, Journal());
+  const auto done = RenameExecution::RunInFolder(targets_, *folder.folder, {}, journal_.get());
   for (std::size_t t = 0; t < done.size() && t < targetIndex_.size(); ++t) {
     const CliWalk::Entry& e = entries[targetIndex_[t]];
     outcomes_[targetIndex_[t]] = done[t];

@@ -35,13 +35,17 @@ class BlockRenamer {
   // The walk leaves a folder whose names it handed on: they are let go.
   void Leaving(const CliWalk::FolderRef& folder);
 
+  // With --apply: begins the undo journal before anything is renamed. False,
+  // with a line for standard error in `error`, when it cannot be written and
+  // the run must not go on without it.
+  bool Start(bool noUndo, std::string& error);
+
   // Writes the journal's end record.
   void Finish();
 
  private:
   void Predict(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder);
   void ForgetFinished(std::string_view prefix, const FileSys::FolderId& id);
-  UndoJournal::Writer* Journal();
   void Rename(std::span<const CliWalk::Entry> entries, const CliWalk::FolderRef& folder);
 
   const bool apply_;
@@ -56,7 +60,6 @@ class BlockRenamer {
   Conflicts::Predictor predictor_;
   std::vector<std::pair<std::string, FileSys::FolderId>> inside_;  // prefix, folder
   std::unique_ptr<UndoJournal::Writer> journal_;
-  bool journalFailed_ = false;
 };
 
 }  // namespace CliRename

@@ -1,5 +1,6 @@
 // quillane-cli: the rename simulation and execution of Quillane for the
 // command line, on the engine alone.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -17,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/BlockRenamer.h"
@@ -59,19 +61,64 @@ RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
 
 // While renaming, SIGINT, SIGTERM and SIGHUP only set this flag: the run stops
 // between two blocks, never between the two steps of a rename through a
-// temporary name, which would leave an item under that name.
+// temporary name, which would leave an item under that name. A second signal
+// ends the process at once, also one blocked in a system call on a share
+// that does not answer (the journal makes that run undoable).
 volatile sig_atomic_t gStopSignal = 0;
 
-void DeferStopSignals() {
+sigset_t gDeferred;
+bool gDeferring = false;
+
+// A stop signal taken: the first sets the flag, the second is raised again
+// with the default action, which ends every thread, waiting in the kernel or
+// not.
+void TookSignal(int signal) {
+  if (gStopSignal == 0) {
+    gStopSignal = signal;
+    return;
+  }
   struct sigaction action {};
-  action.sa_handler = [](int signal) { gStopSignal = signal; };
+  action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::kill(::getpid(), signal);
+  ::_exit(128 + signal);
+}
+
+// The signals are blocked in every thread and taken by one of their own,
+// which is there also while the program waits in a system call.
+void DeferStopSignals() {
+  sigemptyset(&gDeferred);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // e.g. under nohup: stays ignored
-    sigaction(signal, &action, nullptr);
+    sigaddset(&gDeferred, signal);
   }
+  if (pthread_sigmask(SIG_BLOCK, &gDeferred, nullptr) != 0) return;
+  gDeferring = true;
+  std::thread([] {
+    while (true) {
+      int signal = 0;
+      if (sigwait(&gDeferred, &signal) == 0) TookSignal(signal);
+    }
+  }).detach();
+}
+
+// Whether a stop signal came. A signal sent a moment ago may still wait for
+// the signal thread to be scheduled: it is taken here then, so that a
+// signal sent before this call is never missed.
+bool StopRequested() {
+  if (gStopSignal == 0 && gDeferring) {
+    const timespec now{0, 0};
+    const int signal = sigtimedwait(&gDeferred, nullptr, &now);
+    if (signal > 0) TookSignal(signal);
+  }
+  return gStopSignal != 0;
 }
 
 // Ends the process by the signal that stopped it, as the default action would.
@@ -80,6 +127,10 @@ void DeferStopSignals() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
 }
@@ -213,21 +264,31 @@ class PathReport final : public CliWalk::Sink {
     FlushIfFull(err_, 0);
   }
 
-  bool Stopped() override { return gStopSignal != 0; }
+  bool Stopped() override { return StopRequested(); }
+
+  // With --apply: false (said on standard error) when the run must not start.
+  bool Start() {
+    std::string error;
+    if (renamer_.Start(o_.noUndo, error)) return true;
+    std::fputs(error.c_str(), stderr);
+    return false;
+  }
 
   int Finish() {
     bar_.Clear();
     renamer_.Finish();
     const CliReport::Counts& counts = lines_->counts();
-    const bool stoppedEarly = gStopSignal != 0;
+    const bool stoppedEarly = StopRequested();
     if (stoppedEarly) {
       err_.buffer() += std::string(kProgram) + ": interrupted; the entries after the last one " +
                        "reported were left alone\n";
     }
     err_.Flush();
-    if (o_.json && !stoppedEarly) CliReport::AppendSummary(out_.buffer(), counts, o_.apply, true);
+    if (o_.json) {
+      CliReport::AppendSummary(out_.buffer(), counts, o_.apply, true, stoppedEarly);
+    }
     out_.Flush();
-    if (gStopSignal != 0) {
+    if (StopRequested()) {
       // The signal came while the report was being written (it stays deferred
       // until then): every entry was handled, and that is said before dying.
       if (!stoppedEarly) {
@@ -266,6 +327,7 @@ int RunPaths(const CliOptions::Options& o) {
   if (o.apply) DeferStopSignals();
   CliWalk::Walk walk(o.checks, SimulationOptions(o), o.jobs, o.apply);
   PathReport report(o, walk);
+  if (o.apply && !report.Start()) return 1;
   walk.Run(o.paths, o.recursive, report);
   return report.Finish();
 }

@@ -108,6 +108,8 @@ constexpr Row kRows[] = {
      [](State& s, const std::string&, const char*) { return s.o.recursive = true, std::string(); }},
     {"apply", 0, nullptr,
      [](State& s, const std::string&, const char*) { return s.o.apply = true, std::string(); }},
+    {"no-undo", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.noUndo = true, std::string(); }},
     {"dry-run", 'n', nullptr,
      [](State& s, const std::string&, const char*) { return s.o.dryRun = true, std::string(); }},
     {"names", 0, nullptr,
@@ -268,6 +270,7 @@ void ApplyRuleChoices(const State& state, Options& o) {
 std::string CheckCombination(Options& o) {
   if (o.help || o.version || o.listRules) return {};
   if (o.apply && o.dryRun) return "'--dry-run' and '--apply' exclude each other";
+  if (o.noUndo && !o.apply) return "'--no-undo' only applies to '--apply'";
   if (o.undo || o.history) {
     if (o.undo && o.history) return "'--undo' and '--history' cannot be combined";
     if (o.apply || o.names || o.recursive)
@@ -376,6 +379,8 @@ renaming would skip it. Nothing on disk changes without --apply; every
                      begin with "." are skipped with everything inside them,
                      and symbolic links are renamed but never followed
       --apply        rename on disk; an item never replaces another one
+      --no-undo      with --apply: rename even where no undo journal can be
+                     written (the run then cannot be undone)
       --names        read names from standard input, one per line, and print
                      their proposals without touching the disk
   -0, --null         with --names: names are separated by NUL bytes

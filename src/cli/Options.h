@@ -13,6 +13,7 @@ namespace CliOptions {
 struct Options {
   bool recursive = false;
   bool apply = false;
+  bool noUndo = false;  // --apply without a journal where none can be written
   bool dryRun = false;  // -n: the default, said explicitly
   bool names = false;   // read names from standard input
   bool nul = false;     // with names: NUL-separated
@@ -20,7 +21,7 @@ struct Options {
   bool listRules = false;
   bool help = false;
   bool version = false;
-  bool undo = false;     // take back a run (undoRun, or the latest not yet undone)
+  bool undo = false;     // undo a run (undoRun, or the latest not yet undone)
   bool history = false;  // list the runs that can be taken back
   std::string undoRun;
   unsigned jobs = 0;               // simulation threads; 0 = one per processor (at most 8)

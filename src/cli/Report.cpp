@@ -224,7 +224,7 @@ class JsonPathWriter final : public PathWriter {
 
 }  // namespace
 
-void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths) {
+void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths, bool interrupted) {
   out += "{\"summary\":{\"names\":" + std::to_string(c.names) +
          ",\"proposals\":" + std::to_string(c.proposals) +
          ",\"invalid_utf8\":" + std::to_string(c.invalid) +
@@ -234,6 +234,7 @@ void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths) {
     out +=
         ",\"renamed\":" + std::to_string(c.renamed) + ",\"skipped\":" + std::to_string(c.skipped);
   }
+  if (interrupted) out += ",\"interrupted\":true";
   out += "}}\n";
 }
 

@@ -26,7 +26,8 @@ struct Counts {
 };
 
 // The closing JSON record; `paths` adds the conflict count.
-void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths = false);
+void AppendSummary(std::string& out, const Counts& c, bool apply, bool paths = false,
+                   bool interrupted = false);
 
 // After a dry run that would change something, how to make it happen;
 // `renamable` counts only the entries that --apply would rename.

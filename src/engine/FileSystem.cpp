@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -56,7 +57,26 @@ bool LinksRefused(int error) {
          error == ENOSYS || error == EINVAL;
 }
 
-class RealFolder final : public Folder {
+std::optional<ItemInfo> InfoAt(int dirfd, const char* name) {
+  struct statx sx;
+  if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+              &sx) != 0) {
+    return std::nullopt;
+  }
+  ItemInfo info;
+  info.dev = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  info.ino = sx.stx_ino;
+  info.birth = (sx.stx_mask & STATX_BTIME) != 0;
+  const statx_timestamp& t = info.birth ? sx.stx_btime : sx.stx_ctime;
+  info.time = static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  info.folder = S_ISDIR(sx.stx_mode);
+  info.regular = S_ISREG(sx.stx_mode);
+  info.size = sx.stx_size;
+  info.links = sx.stx_nlink;
+  return info;
+}
+
+class RealFolder final : public Folder, private PlainCalls {
  public:
   RealFolder(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~RealFolder() override {
@@ -66,6 +86,14 @@ class RealFolder final : public Folder {
   bool Exists(const std::string& name) override {
     struct stat st;
     return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  std::optional<ItemInfo> Info(const std::string& name) override {
+    return InfoAt(fd_, name.c_str());
+  }
+
+  bool RemoveScratch(Scratch kind, const std::string& name, const ItemInfo* item) override {
+    return RemoveScratchByPlainCalls(*this, kind, name, item);
   }
 
   std::optional<std::vector<std::string>> Names() override {
@@ -98,66 +126,60 @@ class RealFolder final : public Folder {
       return Error::None;
     }
     const int error = errno;
+    // Many FUSE file systems and some NFS servers refuse the flag.
     if (error != EINVAL && error != ENOSYS) return FromErrno(error);
-    return RenameWithoutFlag(from, to);
+    return RenameByPlainCalls(*this, GetScratchLog(), from, to);
   }
 
  private:
-  // For volumes that refuse RENAME_NOREPLACE (many FUSE file systems, some
-  // NFS servers). A file is linked under the new name, which fails atomically
-  // when the name is taken, then unlinked under the old one.
-  Error RenameWithoutFlag(const std::string& from, const std::string& to) {
-    struct stat source;
-    if (::fstatat(fd_, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno);
-    if (!S_ISDIR(source.st_mode)) {
-      if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
-        if (::unlinkat(fd_, from.c_str(), 0) == 0) return Error::None;
-        const int error = errno;
-        ::unlinkat(fd_, to.c_str(), 0);  // back to one name
-        return FromErrno(error);
-      }
-      if (!LinksRefused(errno)) return FromErrno(errno);
-    }
-    return RenameOverPlaceholder(from, to, source);
+  // PlainCalls.
+  Error Link(const std::string& from, const std::string& to, bool& unsupported) override {
+    unsupported = false;
+    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) return Error::None;
+    const int error = errno;
+    unsupported = LinksRefused(error);
+    return FromErrno(error);
   }
-
-  // No atomic way is left: reserve the new name with an item of our own
-  // (creating it fails when the name is taken) and rename over that
-  // placeholder. Another program could only be hurt by deleting our
-  // placeholder and putting its own item there in the moment between.
-  Error RenameOverPlaceholder(const std::string& from, const std::string& to,
-                              const struct stat& source) {
-    const bool folder = S_ISDIR(source.st_mode);
-    struct stat placeholder;
-    if (folder) {
-      if (::mkdirat(fd_, to.c_str(), 0700) != 0) return FromErrno(errno);
-    } else {
-      const int fd =
-          ::openat(fd_, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0) return FromErrno(errno);
-      ::close(fd);
-    }
-    if (::fstatat(fd_, to.c_str(), &placeholder, AT_SYMLINK_NOFOLLOW) != 0) return Error::Other;
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
-      const int error = errno;
-      RemoveIfSame(to, placeholder, folder);
-      return FromErrno(error);
-    }
-    // The new name must now hold the item itself; anything else means the
-    // name was taken by someone else in between: never call that a success.
-    struct stat after;
-    if (::fstatat(fd_, to.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
-        after.st_ino != source.st_ino || after.st_dev != source.st_dev) {
-      return Error::Exists;
-    }
-    return Error::None;
+  Error Unlink(const std::string& name, bool folder) override {
+    return ::unlinkat(fd_, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0 ? Error::None
+                                                                         : FromErrno(errno);
   }
-
-  void RemoveIfSame(const std::string& name, const struct stat& expected, bool folder) {
+  Error MakePlaceholder(const std::string& name, bool folder, int& handle) override {
+    handle = -1;
+    if (folder) return ::mkdirat(fd_, name.c_str(), 0700) == 0 ? Error::None : FromErrno(errno);
+    handle = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return handle >= 0 ? Error::None : FromErrno(errno);
+  }
+  std::optional<std::uint64_t> HandleSize(int handle) override {
     struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (st.st_ino != expected.st_ino || st.st_dev != expected.st_dev) return;
-    ::unlinkat(fd_, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    if (::fstat(handle, &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  bool Restore(int handle, const std::string& name) override {
+    const int out =
+        ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    // The placeholder's handle still reads what was written into it.
+    bool ok = true;
+    char block[1 << 16];
+    for (off_t at = 0; ok;) {
+      const ssize_t n = ::pread(handle, block, sizeof block, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      ok = ::write(out, block, static_cast<std::size_t>(n)) == n;
+      at += n;
+    }
+    ::close(out);
+    return ok;
+  }
+  void Close(int handle) override {
+    if (handle >= 0) ::close(handle);
+  }
+  Error RenameOver(const std::string& from, const std::string& to) override {
+    return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? Error::None : FromErrno(errno);
   }
 
   int fd_;
@@ -234,6 +256,94 @@ bool Folder::IgnoresCase(const std::vector<std::string>& names) {
     return Exists(swapped);
   }
   return false;  // nothing to tell by: exact names
+}
+
+namespace {
+
+Error RenameByPlainCalls(PlainCalls& calls, ScratchLog* log, const std::string& from,
+                         const std::string& to, int depth) {
+  const std::optional<ItemInfo> source = calls.Info(from);
+  if (!source) return Error::NotFound;
+  const bool folder = source->folder;
+  if (!folder) {
+    if (log != nullptr && !log->Making(Scratch::Link, to)) return Error::Other;
+    bool unsupported = false;
+    const Error linked = calls.Link(from, to, unsupported);
+    if (linked == Error::None) {
+      const Error unlinked = calls.Unlink(from, false);
+      if (unlinked == Error::None) return Error::None;
+      // Back to one name: the link is ours while it is the same item.
+      const std::optional<ItemInfo> at = calls.Info(to);
+      if (at && at->SameItem(*source)) calls.Unlink(to, false);
+      return unlinked;
+    }
+    if (!unsupported) return linked;
+  }
+  // No atomic way is left: the new name is held by an item of ours (making
+  // it fails when the name is taken) and the item is renamed over it.
+  const Scratch kind = folder ? Scratch::Folder : Scratch::File;
+  if (log != nullptr && !log->Making(kind, to)) return Error::Other;
+  int handle = -1;
+  const Error made = calls.MakePlaceholder(to, folder, handle);
+  if (made != Error::None) return made;
+  const std::optional<ItemInfo> placeholder = calls.Info(to);
+  if (!placeholder) {
+    calls.Close(handle);
+    return Error::Other;
+  }
+  if (log != nullptr) log->Made(kind, to, *placeholder);
+  const Error moved = calls.RenameOver(from, to);
+  if (moved != Error::None) {
+    RemoveScratchByPlainCalls(calls, kind, to, &*placeholder);
+    calls.Close(handle);
+    return moved;
+  }
+  const std::optional<ItemInfo> after = calls.Info(to);
+  const bool itself = after && after->SameItem(*source);
+  // Another program that opened the placeholder and wrote into it lost what
+  // it wrote when the item replaced the placeholder: the item goes back to
+  // its old name and the other program's file is made again from the
+  // placeholder, still open here.
+  if (!folder && itself) {
+    const std::optional<std::uint64_t> written = calls.HandleSize(handle);
+    if (written && *written > 0 && depth == 0 &&
+        RenameByPlainCalls(calls, log, to, from, depth + 1) == Error::None) {
+      calls.Restore(handle, to);
+      calls.Close(handle);
+      return Error::Exists;
+    }
+  }
+  calls.Close(handle);
+  // The new name must now hold the item itself; anything else means the
+  // name was taken by someone else in between: never call that a success.
+  return itself ? Error::None : Error::Exists;
+}
+
+}  // namespace
+
+Error RenameByPlainCalls(PlainCalls& calls, ScratchLog* log, const std::string& from,
+                         const std::string& to) {
+  return RenameByPlainCalls(calls, log, from, to, 0);
+}
+
+bool RemoveScratchByPlainCalls(PlainCalls& calls, Scratch kind, const std::string& name,
+                               const ItemInfo* item) {
+  const std::optional<ItemInfo> at = calls.Info(name);
+  if (!at) return false;
+  switch (kind) {
+    case Scratch::Link:
+      // A second name of the same file: removing it loses nothing.
+      if (item == nullptr || at->folder || !at->SameItem(*item) || at->links < 2) return false;
+      return calls.Unlink(name, false) == Error::None;
+    case Scratch::File:
+      if (!at->regular || at->size != 0 || (item != nullptr && !at->SameItem(*item))) return false;
+      return calls.Unlink(name, false) == Error::None;
+    case Scratch::Folder:
+      // Removing a folder fails anyway once anything was put in it.
+      if (!at->folder || (item != nullptr && !at->SameItem(*item))) return false;
+      return calls.Unlink(name, true) == Error::None;
+  }
+  return false;
 }
 
 const char* Describe(Error error) {

@@ -40,10 +40,67 @@ struct FolderId {
   bool operator==(const FolderId&) const = default;
 };
 
+// What a lookup without following links tells of an item: enough to know it
+// again later. `time` is the birth time where the volume keeps one
+// (`birth`), else the change time, in nanoseconds since the epoch.
+struct ItemInfo {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  std::int64_t time = 0;
+  bool birth = false;
+  bool folder = false;
+  bool regular = false;
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;
+  bool SameItem(const ItemInfo& other) const { return dev == other.dev && ino == other.ino; }
+};
+
+// The items a rename makes besides the renamed one where a volume refuses
+// RENAME_NOREPLACE: a second link to a file, an empty file or folder that
+// holds the new name until the item is renamed over it.
+enum class Scratch : char { Link = 'L', File = 'P', Folder = 'Q' };
+
+// Told before such an item is made, so that a run cut off at any moment
+// leaves a record of what is ours.
+class ScratchLog {
+ public:
+  virtual ~ScratchLog() = default;
+  // Before `name` is made in the folder; false stops the rename with nothing
+  // made.
+  virtual bool Making(Scratch kind, const std::string& name) = 0;
+  // After a placeholder was made, with what it is (to know it again).
+  virtual void Made(Scratch kind, const std::string& name, const ItemInfo& info) {
+    (void)kind;
+    (void)name;
+    (void)info;
+  }
+};
+
 // A folder held open. Every name is a single path component.
 class Folder {
  public:
   virtual ~Folder() = default;
+
+  // Told of scratch items before the renames here make them (nullptr: no one).
+  void SetScratchLog(ScratchLog* log) { scratchLog_ = log; }
+  ScratchLog* GetScratchLog() const { return scratchLog_; }
+
+  // The item under `name` (links not followed); nullopt when there is none
+  // or the volume cannot tell.
+  virtual std::optional<ItemInfo> Info(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
+
+  // Removes a scratch item left by a rename cut off midway, only while it is
+  // still what was made: an empty file or empty folder, or, for a link, the
+  // same item as `item` (which holds the other name). False when left alone.
+  virtual bool RemoveScratch(Scratch kind, const std::string& name, const ItemInfo* item) {
+    (void)kind;
+    (void)name;
+    (void)item;
+    return false;
+  }
 
   // Whether a lookup of `name` finds an item (links are not followed; on a
   // volume that ignores case it may find an item spelled otherwise).
@@ -65,7 +122,45 @@ class Folder {
 
   // The longest name in bytes the volume allows here (pathconf _PC_NAME_MAX).
   virtual std::size_t NameMax() { return 255; }
+
+ private:
+  ScratchLog* scratchLog_ = nullptr;
 };
+
+// The plain calls of a folder that a rename falls back on where the volume
+// refuses RENAME_NOREPLACE; the real folders make them as system calls, test
+// volumes in memory.
+class PlainCalls {
+ public:
+  virtual ~PlainCalls() = default;
+  virtual std::optional<ItemInfo> Info(const std::string& name) = 0;
+  // A second name for a file; `unsupported` when the volume has no links.
+  virtual Error Link(const std::string& from, const std::string& to, bool& unsupported) = 0;
+  virtual Error Unlink(const std::string& name, bool folder) = 0;
+  // An empty file (its handle kept open) or folder under a name not taken.
+  virtual Error MakePlaceholder(const std::string& name, bool folder, int& handle) = 0;
+  // The size of the file behind `handle` now (it keeps its contents after
+  // being renamed over); nullopt when it cannot be told.
+  virtual std::optional<std::uint64_t> HandleSize(int handle) = 0;
+  // Makes `name` anew (never over a taken name) with the contents of the
+  // file behind `handle`.
+  virtual bool Restore(int handle, const std::string& name) = 0;
+  virtual void Close(int handle) = 0;
+  // rename(2): replaces an item under `to`.
+  virtual Error RenameOver(const std::string& from, const std::string& to) = 0;
+};
+
+// Renames `from` to `to` without replacing anything, from plain calls alone:
+// a file is linked under the new name (which fails when it is taken), then
+// unlinked under the old one; where links are refused too, the new name is
+// held by a placeholder of ours and the item renamed over it. `log` hears of
+// every link and placeholder before it is made.
+Error RenameByPlainCalls(PlainCalls& calls, ScratchLog* log, const std::string& from,
+                         const std::string& to);
+
+// Folder::RemoveScratch from plain calls.
+bool RemoveScratchByPlainCalls(PlainCalls& calls, Scratch kind, const std::string& name,
+                               const ItemInfo* item);
 
 class FileSystem {
  public:

@@ -190,8 +190,42 @@ EntryOutcome TwoStep(TargetEntry& entry, OpenFolder& open, FileSys::Folder& fold
   return second == Error::NotFound ? Failed(second) : EntryOutcome{Outcome::Refused, second};
 }
 
+// Tells the journal of the scratch items of one step.
+class StepLog final : public FileSys::ScratchLog {
+ public:
+  StepLog(Journal& journal, const Step& step) : journal_(journal), step_(step) {}
+  bool Making(FileSys::Scratch kind, const std::string& name) override {
+    return journal_.Making(step_, kind, name);
+  }
+  void Made(FileSys::Scratch kind, const std::string& name,
+            const FileSys::ItemInfo& info) override {
+    journal_.Made(step_, kind, name, info);
+  }
+
+ private:
+  Journal& journal_;
+  const Step& step_;
+};
+
+// The folder's scratch log while one step renames in it.
+class LogScope {
+ public:
+  LogScope(FileSys::Folder& folder, FileSys::ScratchLog* log)
+      : folder_(folder), previous_(folder.GetScratchLog()) {
+    if (log != nullptr) folder.SetScratchLog(log);
+  }
+  ~LogScope() { folder_.SetScratchLog(previous_); }
+  LogScope(const LogScope&) = delete;
+  LogScope& operator=(const LogScope&) = delete;
+
+ private:
+  FileSys::Folder& folder_;
+  FileSys::ScratchLog* previous_;
+};
+
 EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
-                         const std::function<std::string()>& uuid, const Step* step) {
+                         const std::function<std::string()>& uuid, const Step* step,
+                         Journal* journal) {
   if (entry.proposedName.empty()) return {Outcome::NoProposal, Error::None};
   if (entry.path.empty()) return {Outcome::NoReference, Error::None};
   const std::string target = entry.proposedName;
@@ -203,6 +237,9 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
   Error error = Error::None;
   FileSys::Folder* folder = open.Get(dir, entry.folder, error);
   if (folder == nullptr) return Failed(error);
+  std::optional<StepLog> stepLog;
+  if (journal != nullptr && step != nullptr) stepLog.emplace(*journal, *step);
+  const LogScope scope(*folder, stepLog ? &*stepLog : nullptr);
 
   // RENAME_NOREPLACE does the existence checks atomically, so the direct
   // rename is tried first; only a taken name needs a closer look.
@@ -222,6 +259,11 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
   // without looking the item up again.
   Follow(entry, dir, target);
   entry.proposedName.clear();
+  if (stepLog) {
+    if (const std::optional<FileSys::ItemInfo> item = folder->Info(target)) {
+      journal->Identified(*step, *item);
+    }
+  }
   return {Outcome::Renamed, Error::None};
 }
 
@@ -229,14 +271,21 @@ EntryOutcome RenameEntry(TargetEntry& entry, OpenFolder& open,
 template <typename RenameOne>
 std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
                                      const std::function<std::string()>& uuid, Journal* journal,
-                                     RenameOne renameOne) {
+                                     FileSys::FileSystem* fs, RenameOne renameOne) {
   std::vector<EntryOutcome> outcomes;
   outcomes.reserve(entries.size());
   if (journal == nullptr) {
-    for (TargetEntry& entry : entries) outcomes.push_back(renameOne(entry, nullptr));
+    for (TargetEntry& entry : entries) outcomes.push_back(renameOne(entry, nullptr, nullptr));
     return outcomes;
   }
   std::vector<Step> steps = Plan(entries, uuid);
+  // The journal names every folder by its identity, so that an undo can
+  // tell the folder from another put in its place.
+  if (fs != nullptr) {
+    for (Step& step : steps) {
+      if (!step.folder.Known()) step.folder = fs->Identify(step.dir);
+    }
+  }
   if (!journal->Planned(steps)) {
     // Not written down, not done.
     outcomes.assign(entries.size(), EntryOutcome{});
@@ -246,9 +295,10 @@ std::vector<EntryOutcome> Journalled(std::span<TargetEntry> entries,
   std::size_t next = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Step* step = next < steps.size() && steps[next].index == i ? &steps[next++] : nullptr;
-    outcomes.push_back(renameOne(entries[i], step));
+    outcomes.push_back(renameOne(entries[i], step, journal));
     if (step != nullptr) journal->Done(*step, outcomes.back());
   }
+  journal->Flush();
   return outcomes;
 }
 
@@ -282,22 +332,24 @@ std::vector<EntryOutcome> Run(std::span<TargetEntry> entries, FileSys::FileSyste
   OpenFolder open(&fs);
   Followers followers(entries);
   std::string before;
-  return Journalled(entries, uuid, journal, [&](TargetEntry& entry, const Step* step) {
-    if (followers.Active()) before = entry.path;
-    const EntryOutcome outcome = RenameEntry(entry, open, uuid, step);
-    if (followers.Active() && outcome.outcome == Outcome::Renamed) {
-      followers.Moved(before, entry.path);
-    }
-    return outcome;
-  });
+  return Journalled(entries, uuid, journal, &fs,
+                    [&](TargetEntry& entry, const Step* step, Journal* told) {
+                      if (followers.Active()) before = entry.path;
+                      const EntryOutcome outcome = RenameEntry(entry, open, uuid, step, told);
+                      if (followers.Active() && outcome.outcome == Outcome::Renamed) {
+                        followers.Moved(before, entry.path);
+                      }
+                      return outcome;
+                    });
 }
 
 std::vector<EntryOutcome> RunInFolder(std::span<TargetEntry> entries, FileSys::Folder& folder,
                                       const std::function<std::string()>& uuid, Journal* journal) {
   OpenFolder open(nullptr, &folder);
-  return Journalled(entries, uuid, journal, [&](TargetEntry& entry, const Step* step) {
-    return RenameEntry(entry, open, uuid, step);
-  });
+  return Journalled(entries, uuid, journal, nullptr,
+                    [&](TargetEntry& entry, const Step* step, Journal* told) {
+                      return RenameEntry(entry, open, uuid, step, told);
+                    });
 }
 
 }  // namespace RenameExecution

@@ -54,6 +54,31 @@ class Journal {
   virtual bool Planned(std::span<Step> steps) = 0;
   // After each step was tried.
   virtual void Done(const Step& step, const EntryOutcome& outcome) = 0;
+  // Before Done of a renamed step: the item as it is under its new name, for
+  // an undo to know it again (not told when the volume cannot tell).
+  virtual void Identified(const Step& step, const FileSys::ItemInfo& item) {
+    (void)step;
+    (void)item;
+  }
+  // Before a step's rename makes a second link or a placeholder (volumes
+  // without RENAME_NOREPLACE), and after a placeholder was made. Written at
+  // once: false from Making stops the step with nothing made.
+  virtual bool Making(const Step& step, FileSys::Scratch kind, const std::string& name) {
+    (void)step;
+    (void)kind;
+    (void)name;
+    return true;
+  }
+  virtual void Made(const Step& step, FileSys::Scratch kind, const std::string& name,
+                    const FileSys::ItemInfo& info) {
+    (void)step;
+    (void)kind;
+    (void)name;
+    (void)info;
+  }
+  // After the last step of a Run or RunInFolder call: what Done was told is
+  // written down.
+  virtual void Flush() {}
 };
 
 // Renames every entry with a proposal, inside its folder opened as a handle

@@ -7,11 +7,14 @@
 //
 // Journals live in $XDG_STATE_HOME/quillane (default ~/.local/state/quillane),
 // one per run, named by the run's id, which sorts by time. The last kKeep
-// runs are kept.
+// runs are kept. A run holds an flock on its journal while it renames, and a
+// shared one on the folder's lock file; taking a run back holds that lock
+// file exclusively, so that runs and undos do not interleave.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +28,8 @@
 namespace UndoJournal {
 
 constexpr std::size_t kKeep = 100;
+// A journal larger than this is not read (a million renames take ~150 MB).
+constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{1} << 30;
 
 // The journal folder for this user; "" when neither XDG_STATE_HOME nor HOME
 // is set.
@@ -36,6 +41,8 @@ class Writer final : public RenameExecution::Journal {
   // are removed so that kKeep remain with this one. nullptr, with `error`
   // set, when it cannot be written.
   static std::unique_ptr<Writer> Begin(const std::string& folder, std::string& error);
+  // Writes what is buffered but not the end record: a run that did not
+  // Finish reads as interrupted.
   ~Writer() override;
 
   const std::string& Run() const { return run_; }
@@ -48,8 +55,15 @@ class Writer final : public RenameExecution::Journal {
   bool Planned(std::span<RenameExecution::Step> steps) override;
   void Done(const RenameExecution::Step& step,
             const RenameExecution::EntryOutcome& outcome) override;
+  void Identified(const RenameExecution::Step& step, const FileSys::ItemInfo& item) override;
+  bool Making(const RenameExecution::Step& step, FileSys::Scratch kind,
+              const std::string& name) override;
+  void Made(const RenameExecution::Step& step, FileSys::Scratch kind, const std::string& name,
+            const FileSys::ItemInfo& info) override;
+  void Flush() override;
 
-  // Writes the progress still buffered and the end record.
+  // Writes the progress still buffered and the end record. A journal that
+  // planned no rename is removed.
   void Finish();
 
  private:
@@ -59,8 +73,10 @@ class Writer final : public RenameExecution::Journal {
   std::string Absolute(const std::string& dir) const;
 
   int fd_ = -1;
+  int lock_ = -1;  // the folder's lock file, held shared
   std::string folder_, run_, path_, cwd_;
   std::string progress_;
+  std::optional<FileSys::ItemInfo> identified_;  // of the step Done is told of next
   std::size_t records_ = 0;
   bool dirSynced_ = false;
   bool finished_ = false;
@@ -72,12 +88,22 @@ class Writer final : public RenameExecution::Journal {
 
 // A run as its journal tells it.
 struct RunInfo {
+  // A link or placeholder the step's rename announced (and maybe made).
+  struct Scratch {
+    FileSys::Scratch kind = FileSys::Scratch::File;
+    std::string name;
+    std::int64_t announced = 0;             // nanoseconds since the epoch
+    std::optional<FileSys::ItemInfo> made;  // what was made, when that was written
+  };
   struct Step {
     std::size_t folder = 0;  // index into folders
     std::string from, to, temp;
     // What the progress records say: 'R' renamed, 'K' skipped, 'X' refused,
     // 0 none (cut off before it was written).
     char progress = 0;
+    std::optional<FileSys::ItemInfo> item;  // the item under its new name, when renamed
+    std::vector<Scratch> scratch;
+    std::vector<std::string> undoTemps;  // temporary names of undos of the step
   };
   struct Folder {
     std::string dir;
@@ -86,16 +112,26 @@ struct RunInfo {
   std::string id, path;
   std::int64_t time = 0;  // seconds since the epoch
   std::vector<Folder> folders;
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // empty when loaded as a summary
+  std::size_t planned = 0;
   std::size_t renamed = 0;  // as the progress records tell (may miss the last ones)
   bool complete = false;    // the run reached its end
   bool undone = false;
 };
 
-std::optional<RunInfo> Load(const std::string& journalPath);
+// Reads a journal: only a regular file of ours (never a FIFO, device, folder
+// or link; never larger than kMaxJournalBytes), with no folder of unknown
+// identity. A summary keeps the counts but no steps. nullopt, with `error`
+// set when given, for anything else.
+std::optional<RunInfo> Load(const std::string& journalPath, bool summary = false,
+                            std::string* error = nullptr);
 
-// The runs in `folder`, newest first.
-std::vector<RunInfo> History(const std::string& folder);
+// The runs in `folder`, newest first, as summaries, one at a time; `each`
+// returns false to stop.
+void ForEachRun(const std::string& folder, const std::function<bool(RunInfo&)>& each);
+
+// The same, all at once (with steps unless `summary`).
+std::vector<RunInfo> History(const std::string& folder, bool summary = false);
 
 enum class Status {
   Restored,
@@ -103,6 +139,7 @@ enum class Status {
   OldNameTaken,  // another item holds the old name now: left alone
   Missing,       // neither name is there (moved, deleted or renamed since)
   Refused,       // the volume refused (see error)
+  Replaced,      // the new name holds another item than the one renamed: left alone
 };
 
 struct UndoItem {
@@ -116,14 +153,22 @@ struct UndoItem {
 struct UndoReport {
   std::vector<UndoItem> items;  // in the order they were taken back
   std::size_t restored = 0;
-  std::size_t skipped = 0;  // old name taken, missing or refused
+  std::size_t skipped = 0;    // old name taken, missing, replaced or refused
+  bool stillRunning = false;  // the run is still renaming: nothing was done
+  bool unreadable = false;    // the journal could not be read again: nothing was done
+  bool markedUndone = false;  // nothing of the run is left to undo, and that is written
 };
 
-// Takes the run back, last rename first, never replacing an item, and marks
-// the journal undone. Running it again finds everything back already.
+// Takes the run back, last rename first, never replacing an item and never
+// moving an item other than the one renamed; links and placeholders the run
+// left are removed while they are still what it made. Waits for rename runs
+// and other undos of the folder to end; refuses a run that is still
+// renaming. The journal is marked undone only when nothing of the run is
+// left to undo. Running it again finds everything back already.
 UndoReport Undo(const RunInfo& run, FileSys::FileSystem& fs);
 
-// "restored", "not renamed", "old name taken", "missing", or the refusal.
+// "restored", "not renamed", "old name taken", "missing", "replaced since,
+// left alone", or the refusal.
 std::string Describe(const UndoItem& item);
 
 }  // namespace UndoJournal

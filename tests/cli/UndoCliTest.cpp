@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/FileSystem.h"
+#include "engine/RenameExecution.h"
+#include "engine/UndoJournal.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,14 +189,23 @@ TEST_F(CliUndo, ApplyThenUndoRestoresTheTreeAndUndoingTwiceDoesNothing) {
   EXPECT_EQ(Run({"--undo", "19700101-000000-000000"}).exitCode, 2);
 }
 
-// Without a place for the journal the run still renames, and says once that
-// it cannot be taken back.
-TEST_F(CliUndo, ARunWithoutAJournalSaysItCannotBeUndone) {
+// Without a place for the journal the run renames nothing and says why;
+// with --no-undo it renames, and says once that it cannot be undone.
+TEST_F(CliUndo, ARunWithoutAJournalRefusesUnlessToldToGoOn) {
   const std::string d = tree_.path();
   Write(d + "/a.TXT", "");
   Write(d + "/b.TXT", "");
   Write(state_.path() + "/quillane", "a file where the journals' folder should be");
-  const Result apply = Run({"--rules", kRows13And14, "-r", "--apply", d});
+  const Result refused = Run({"--rules", kRows13And14, "-r", "--apply", d});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_TRUE(std::filesystem::exists(d + "/a.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(d + "/b.TXT"));
+  EXPECT_NE(refused.err.find(state_.path() + "/quillane: cannot create the undo journal folder"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("nothing was renamed"), std::string::npos) << refused.err;
+
+  const Result apply = Run({"--rules", kRows13And14, "-r", "--apply", "--no-undo", d});
   EXPECT_EQ(apply.exitCode, 0) << apply.err;
   EXPECT_TRUE(std::filesystem::exists(d + "/a.txt"));
   EXPECT_TRUE(std::filesystem::exists(d + "/b.txt"));
@@ -200,6 +213,45 @@ TEST_F(CliUndo, ARunWithoutAJournalSaysItCannotBeUndone) {
   const std::size_t at = apply.err.find(said);
   ASSERT_NE(at, std::string::npos) << apply.err;
   EXPECT_EQ(apply.err.find(said, at + 1), std::string::npos) << apply.err;
+  EXPECT_EQ(Run({"--no-undo", d}).exitCode, 2);  // only with --apply
+}
+
+// A run whose journal is held by a run still renaming is not undone.
+TEST_F(CliUndo, AnUndoOfARunStillRunningRefuses) {
+  const std::string d = tree_.path();
+  Write(d + "/a.TXT", "a");
+  std::string error;
+  auto journal = UndoJournal::Writer::Begin(state_.path() + "/quillane", error);
+  ASSERT_TRUE(journal) << error;
+  TargetEntry entry;
+  entry.path = d + "/a.TXT";
+  entry.currentName = "a.TXT";
+  entry.proposedName = "a.txt";
+  entry.folder = FileSys::Real().Identify(d);
+  std::vector<TargetEntry> entries{entry};
+  RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_NE(undo.err.find("is still running; nothing was undone"), std::string::npos) << undo.err;
+  EXPECT_TRUE(fs::exists(d + "/a.txt"));
+  journal->Finish();
+  journal.reset();
+  EXPECT_EQ(Run({"--undo"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(d + "/a.TXT"));
+}
+
+TEST_F(CliUndo, AnItemReplacedSinceIsLeftAlone) {
+  const std::string d = tree_.path();
+  Write(d + "/t.TXT", "renamed by the run");
+  ASSERT_EQ(Run({"--rules", kRows13And14, "--apply", d + "/t.TXT"}).exitCode, 0);
+  Write(d + "/other", "another file");
+  fs::rename(d + "/other", d + "/t.txt");  // mv -f other t.txt
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_NE(undo.err.find("/t.txt \u2192 t.TXT: replaced since, left alone\n"), std::string::npos)
+      << undo.err;
+  EXPECT_EQ(ReadFile(d + "/t.txt"), "another file");
+  EXPECT_FALSE(fs::exists(d + "/t.TXT"));
 }
 
 TEST_F(CliUndo, AnOldNameTakenMeanwhileIsSkippedAndNotOverwritten) {

@@ -188,6 +188,7 @@ TEST(UndoJournal, AnItemLeftUnderItsTemporaryNameComesBack) {
       entries, vol, [] { return std::string("T-"); }, journal.get());
   ASSERT_EQ(vol.Names("/d"), std::vector<std::string>{"T-Photo.jpg"});
   vol.beforeRename = {};
+  journal->Finish();  // while the run goes, it is not undone
   const auto report = UndoJournal::Undo(*UndoJournal::Load(journal->Path()), vol);
   EXPECT_EQ(report.restored, 1u);
   EXPECT_EQ(vol.Names("/d"), std::vector<std::string>{"Photo.JPG"});
@@ -205,6 +206,7 @@ TEST(UndoJournal, ACaseOnlyChangeIsTakenBackOnAVolumeIgnoringCase) {
   entries[0].proposedName = "Photo.jpg";
   auto journal = NewJournal(state.path());
   RenameExecution::Run(entries, vol, {}, journal.get());
+  journal->Finish();
   ASSERT_EQ(vol.Names("/d"), std::vector<std::string>{"Photo.jpg"});
   const auto report = UndoJournal::Undo(*UndoJournal::Load(journal->Path()), vol);
   EXPECT_EQ(report.restored, 1u);
@@ -236,7 +238,9 @@ TEST(UndoJournal, TheLastHundredRunsAreKept) {
     if (i == 0) first = journal->Path();
   }
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(state.path())) ++count;
+  for (const auto& e : fs::directory_iterator(state.path())) {
+    count += e.path().extension() == ".journal";  // besides them, the folder's lock file
+  }
   EXPECT_EQ(count, UndoJournal::kKeep);
   EXPECT_FALSE(fs::exists(first));
   const auto history = UndoJournal::History(state.path());
