@@ -66,6 +66,11 @@ constexpr Entry kEnglish[] = {
     {"Localized.Undo_Missing", "It is no longer where it was renamed"},
     {"Localized.Undo_Unreadable",
      "The record of the renaming could not be read, so nothing was undone."},
+    {"Localized.Undo_StillRunning",
+     "This renaming is still running, so nothing was undone. Try again when it has ended."},
+    {"Localized.Journal_Unwritable",
+     "The undo record cannot be written (%1), so this renaming could not be undone. "
+     "Rename anyway?"},
     {"Localized.Work_Reading", "Reading the items\u2026"},
     {"Localized.Work_Renaming", "Renaming\u2026"},
     {"Localized.Work_Undoing", "Undoing the renaming\u2026"},
@@ -160,6 +165,12 @@ constexpr Entry kJapanese[] = {
     {"Localized.Undo_Missing", "名前を変更した場所にありません"},
     {"Localized.Undo_Unreadable",
      "名前の変更の記録を読み込めなかったため、何も元に戻していません。"},
+    {"Localized.Undo_StillRunning",
+     "この名前の変更はまだ実行中のため、何も元に戻していません。"
+     "終わってからもう一度試してください。"},
+    {"Localized.Journal_Unwritable",
+     "元に戻すための記録を書き込めないため（%1）、この名前の変更は元に戻せません。"
+     "名前を変更しますか？"},
     {"Localized.Work_Reading", "項目を読み込んでいます\u2026"},
     {"Localized.Work_Renaming", "名前を変更しています\u2026"},
     {"Localized.Work_Undoing", "名前の変更を元に戻しています\u2026"},
@@ -346,6 +357,8 @@ QUILLANE_TEXT(Localized, Could_Not_Undo_One)
 QUILLANE_TEXT(Localized, Undo_OldNameTaken)
 QUILLANE_TEXT(Localized, Undo_Missing)
 QUILLANE_TEXT(Localized, Undo_Unreadable)
+QUILLANE_TEXT(Localized, Undo_StillRunning)
+QUILLANE_TEXT(Localized, Journal_Unwritable)
 QUILLANE_TEXT(Localized, Work_Reading)
 QUILLANE_TEXT(Localized, Work_Renaming)
 QUILLANE_TEXT(Localized, Work_Undoing)

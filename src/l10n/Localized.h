@@ -97,6 +97,9 @@ std::string Could_Not_Undo_One(std::string_view lang = {});
 std::string Undo_OldNameTaken(std::string_view lang = {});
 std::string Undo_Missing(std::string_view lang = {});
 std::string Undo_Unreadable(std::string_view lang = {});
+std::string Undo_StillRunning(std::string_view lang = {});
+// Asked once when no undo journal can be written; "%1" is why.
+std::string Journal_Unwritable(std::string_view lang = {});
 // What the progress of the window's file-system work says.
 std::string Work_Reading(std::string_view lang = {});
 std::string Work_Renaming(std::string_view lang = {});

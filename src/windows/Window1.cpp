@@ -223,18 +223,12 @@ class StoppableJournal final : public RenameExecution::Journal {
   bool stopped_ = false;
 };
 
-// A rename run over `entries` (the window's copy), written ahead to a new
-// journal. Returns the journal's path when the run renamed something and
-// can be undone, else "".
+// A rename run over `entries` (the window's copy), written ahead to
+// `journal` (null only when the user chose to rename without one). Returns
+// the journal's path when the run renamed something and can be undone, else "".
 std::string RunRename(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries,
                       std::vector<RenameExecution::EntryOutcome>& outcomes,
-                      ModalWork::Control& control) {
-  // Without a journal (no state folder) the run goes ahead all the same.
-  std::string error;
-  std::unique_ptr<UndoJournal::Writer> journal;
-  const bool any = std::any_of(entries.begin(), entries.end(),
-                               [](const TargetEntry& e) { return !e.proposedName.empty(); });
-  if (any) journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+                      std::unique_ptr<UndoJournal::Writer> journal, ModalWork::Control& control) {
   StoppableJournal stoppable(journal.get(), entries, control);
   outcomes = RenameExecution::Run(entries, fs, NewUuid, &stoppable);
   if (!journal) return {};
@@ -252,10 +246,13 @@ using UndoProblem = std::pair<std::string, std::string>;
 // their items back, also the ones inside restored folders. False when the
 // journal cannot be read.
 bool RunUndo(FileSys::FileSystem& fs, const std::string& journalPath,
-             std::vector<TargetEntry>& entries, std::vector<UndoProblem>& problems) {
+             std::vector<TargetEntry>& entries, std::vector<UndoProblem>& problems,
+             bool& stillRunning) {
   const std::optional<UndoJournal::RunInfo> run = UndoJournal::Load(journalPath);
   if (!run) return false;
   const UndoJournal::UndoReport report = UndoJournal::Undo(*run, fs);
+  if (report.unreadable) return false;
+  stillRunning = report.stillRunning;
 
   std::map<std::string, std::size_t> rowOf;
   for (std::size_t row = 0; row < entries.size(); ++row) {
@@ -720,9 +717,11 @@ void Window1::PushButtonRun_Pressed() {
     WorkContext context;
     std::vector<TargetEntry> entries;
     std::vector<RenameExecution::EntryOutcome> outcomes;
+    std::unique_ptr<UndoJournal::Writer> writer;
     std::string journal;
   };
   auto run = std::make_shared<Run>();
+  if (!OpenJournal(run->writer)) return;
   run->context = WorkContext{fs_, conflicts_, {}};
   run->entries.assign(targets_->Entries().begin(), targets_->Entries().end());
   // The names as they were, for the message about refusals.
@@ -732,7 +731,8 @@ void Window1::PushButtonRun_Pressed() {
 
   const ModalWork::Result result =
       work_->Run(FromUtf8(Localized::Work_Renaming()), [run](ModalWork::Control& control) {
-        run->journal = RunRename(*run->context.fs, run->entries, run->outcomes, control);
+        run->journal = RunRename(*run->context.fs, run->entries, run->outcomes,
+                                 std::move(run->writer), control);
         ReadFolderFacts(run->context, run->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
@@ -817,6 +817,28 @@ QMessageBox* Window1::UndoMessage() const {
   return nullptr;
 }
 
+bool Window1::OpenJournal(std::unique_ptr<UndoJournal::Writer>& journal) {
+  const bool any = std::any_of(targets_->Entries().begin(), targets_->Entries().end(),
+                               [](const TargetEntry& e) { return !e.proposedName.empty(); });
+  if (!any || renameWithoutJournal_) return true;
+  // The journal lives in the user's own state folder, not on the items'
+  // volumes, so opening it here does not wait on a share.
+  std::string error;
+  journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
+  if (journal) return true;
+  // Renaming what cannot be undone is the user's choice, asked once.
+  QMessageBox ask(QMessageBox::Warning, QStringLiteral("Quillane"),
+                  FromUtf8(Localized::Journal_Unwritable()).arg(FromUtf8(error)),
+                  QMessageBox::Cancel, this);
+  ask.setObjectName(QStringLiteral("JournalUnwritable"));
+  QPushButton* rename = ask.addButton(FromUtf8(Localized::kRename()), QMessageBox::AcceptRole);
+  ask.setDefaultButton(QMessageBox::Cancel);
+  ask.exec();
+  if (ask.clickedButton() != rename) return false;
+  renameWithoutJournal_ = true;
+  return true;
+}
+
 QMessageBox* Window1::RefusalMessage() const {
   for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kRefusalMessageName))) {
     if (box->isVisible()) return box;
@@ -836,6 +858,7 @@ bool Window1::UndoLastRun() {
     std::vector<TargetEntry> entries;
     std::vector<UndoProblem> problems;
     bool loaded = false;
+    bool stillRunning = false;
   };
   auto undo = std::make_shared<Undo>();
   undo->context = WorkContext{fs_, conflicts_, {}};
@@ -846,7 +869,8 @@ bool Window1::UndoLastRun() {
   const ModalWork::Result result = work_->Run(
       FromUtf8(Localized::Work_Undoing()),
       [undo](ModalWork::Control& control) {
-        undo->loaded = RunUndo(*undo->context.fs, undo->journal, undo->entries, undo->problems);
+        undo->loaded = RunUndo(*undo->context.fs, undo->journal, undo->entries, undo->problems,
+                               undo->stillRunning);
         // The list shows the names as they are now, whatever undo found.
         ReadNames(*undo->context.fs, undo->entries, false, control);
         ReadFolderFacts(undo->context, undo->entries);
@@ -868,10 +892,14 @@ bool Window1::UndoLastRun() {
   targets_->NamesChanged();
   RenameSimulation();
   RedrawLists();
-  if (!undo->loaded) {
+  if (!undo->loaded || undo->stillRunning) {
     undo->problems.clear();
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"),
-                                FromUtf8(Localized::Undo_Unreadable()), QMessageBox::Ok, this);
+    // A run still renaming (another program's) can be undone once it ends.
+    if (undo->stillRunning) runs_.push_back(undo->journal);
+    const std::string text =
+        undo->stillRunning ? Localized::Undo_StillRunning() : Localized::Undo_Unreadable();
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), FromUtf8(text),
+                                QMessageBox::Ok, this);
     box->setObjectName(QLatin1String(kUndoMessageName));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -18,6 +18,10 @@
 #include "menus/CocoaMenu.h"
 #include "menus/MenuHandler.h"
 
+namespace UndoJournal {
+class Writer;
+}
+
 class QFrame;
 class QLabel;
 class QMenu;
@@ -173,6 +177,9 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   // on as Tab would (into the sidebar, where Space would untick a rule).
   void SetRenameEnabled(bool enabled);
   void ShowRefusals(const std::vector<std::pair<std::string, int>>& refused);
+  // A new run's journal; false when none can be written and the user does
+  // not want to rename without one.
+  bool OpenJournal(std::unique_ptr<UndoJournal::Writer>& journal);
   void ShowUndoProblems(const std::vector<std::pair<std::string, std::string>>& problems);
   // Paths that arrived during file-system work, taken in once it is over.
   void TakePendingIn();
@@ -193,6 +200,8 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   // Journals of the rename runs made from the list on screen, the last one
   // last; a new intake clears them.
   std::vector<std::string> runs_;
+  // The user chose, once, to rename although no undo journal can be written.
+  bool renameWithoutJournal_ = false;
   // Distances of the target list's right and bottom edges to the content's.
   int listRightMargin_ = 0;
   int listBottomMargin_ = 0;

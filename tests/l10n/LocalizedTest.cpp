@@ -68,6 +68,11 @@ const TextRow kTexts[] = {
     {Localized::Undo_Missing, "Localized.Undo_Missing", "It is no longer where it was renamed"},
     {Localized::Undo_Unreadable, "Localized.Undo_Unreadable",
      "The record of the renaming could not be read, so nothing was undone."},
+    {Localized::Undo_StillRunning, "Localized.Undo_StillRunning",
+     "This renaming is still running, so nothing was undone. Try again when it has ended."},
+    {Localized::Journal_Unwritable, "Localized.Journal_Unwritable",
+     "The undo record cannot be written (%1), so this renaming could not be undone. Rename "
+     "anyway?"},
     {Localized::Work_Reading, "Localized.Work_Reading", "Reading the items\u2026"},
     {Localized::Work_Renaming, "Localized.Work_Renaming", "Renaming\u2026"},
     {Localized::Work_Undoing, "Localized.Work_Undoing", "Undoing the renaming\u2026"},

@@ -2,6 +2,7 @@
 // out before it, refusals are told after it, and Edit > Undo takes it back.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBrush>
 #include <QFileInfo>
 #include <QIcon>
@@ -178,3 +179,47 @@ TEST_F(RenameOutcomesTest, ATextFieldWithItsOwnUndoStepKeepsEditUndo) {
 }
 
 }  // namespace
+
+// When no undo journal can be written, the window asks before renaming what
+// could not be undone, and only once: Cancel renames nothing, Rename goes on
+// and is not asked again; nothing is offered to Edit > Undo.
+TEST_F(RenameOutcomesTest, AnUnwritableJournalIsAskedAboutOnce) {
+  // A state "folder" that is a file: no journal can be made in it.
+  const QString blocker = state_.filePath(QStringLiteral("not-a-folder"));
+  QFile file(blocker);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  qputenv("XDG_STATE_HOME", blocker.toUtf8());
+
+  Window1* w = OpenWindow();
+  MainMenuBar* bar = Bar(w);
+  ASSERT_NE(bar, nullptr);
+  const QString a = uitest::MakeFile(files_, QStringLiteral("a.TXT"));
+  const QString b = uitest::MakeFile(files_, QStringLiteral("b.TXT"));
+  uitest::Drop(w, uitest::Urls({a}));
+
+  struct Step {
+    const char* answer;  // the button pressed, or nullptr when no question may come
+    bool renamed;
+  };
+  const Step steps[] = {{"Cancel", false}, {"Rename", true}, {nullptr, true}};
+  for (const Step& step : steps) {
+    if (step.answer == nullptr) uitest::Drop(w, uitest::Urls({b}));
+    int asked = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = w->findChild<QMessageBox*>(QStringLiteral("JournalUnwritable"));
+      if (box == nullptr) return;
+      ++asked;
+      EXPECT_TRUE(box->text().contains(QStringLiteral("could not be undone")));
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QLatin1String(step.answer)) button->click();
+      }
+    });
+    ASSERT_TRUE(w->PushButtonRun->isEnabled());
+    w->PushButtonRun->click();
+    EXPECT_EQ(asked, step.answer ? 1 : 0) << (step.answer ? step.answer : "second run");
+    const QString renamed = step.answer ? QStringLiteral("a.txt") : QStringLiteral("b.txt");
+    EXPECT_EQ(QFileInfo::exists(files_.filePath(renamed)), step.renamed) << renamed.toStdString();
+    EXPECT_FALSE(bar->ItemEnabledFor(bar->Item(QStringLiteral("EditUndo")), w));
+  }
+}
