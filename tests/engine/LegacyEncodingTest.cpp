@@ -199,6 +199,14 @@ TEST(LegacyEncoding, EncodeIsStrict) {
   EXPECT_FALSE(LegacyEncoding::Encode("\xC5\x81", Encoding::CP1252, out));    // Ł
   ASSERT_TRUE(LegacyEncoding::Encode("\xE8\xA1\xA8", Encoding::CP932, out));  // 表
   EXPECT_EQ(out, "\x95\x5C");
+  // Characters the encoding has no byte for are refused, also the invisible
+  // ones a converter would rather drop (BOM, zero-width space and joiner).
+  for (const char* invisible : {"\xEF\xBB\xBF", "\xE2\x80\x8B", "\xE2\x80\x8D"}) {
+    for (const Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1251, Encoding::CP866}) {
+      EXPECT_FALSE(LegacyEncoding::Encode(std::string("a") + invisible + "b", e, out))
+          << LegacyEncoding::Name(e) << " kept " << out.size() << " bytes";
+    }
+  }
 }
 
 TEST(LegacyEncoding, ExplicitChoiceDecodesOnlyThatEncoding) {

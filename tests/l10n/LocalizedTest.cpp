@@ -101,6 +101,9 @@ const TextRow kTexts[] = {
     {Localized::Marker_Unchanged, "Localized.Marker_Unchanged", "no change"},
     {Localized::kRepairedFrom, "Localized.kRepairedFrom", "Repaired: %1 shown as %2"},
     {Localized::kAmbiguousCell, "Localized.kAmbiguousCell", "(unchanged: encoding unclear)"},
+    {Localized::kAmbiguous, "Localized.kAmbiguous",
+     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, try "
+     "quillane-cli --from-encoding."},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},
