@@ -193,6 +193,14 @@ class RealFileSystem final : public FileSystem {
     return ::lstat(path.c_str(), &st) == 0;
   }
 
+  ItemKind KindOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+      return S_ISDIR(st.st_mode) ? ItemKind::Folder : ItemKind::File;
+    // A link whose target is gone is still an item of its own.
+    return ::lstat(path.c_str(), &st) == 0 ? ItemKind::File : ItemKind::Gone;
+  }
+
   FolderId Identify(const std::string& dir) override {
     struct stat st;
     if (::stat(DirPath(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return {};

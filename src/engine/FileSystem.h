@@ -75,6 +75,10 @@ class ScratchLog {
     (void)info;
   }
 };
+// What an item is, as last read: a folder (also through a link), a file
+// (anything else, a dangling link included), or nothing there any more.
+// Unknown: never read.
+enum class ItemKind : std::uint8_t { Unknown, Gone, File, Folder };
 
 // A folder held open. Every name is a single path component.
 class Folder {
@@ -168,6 +172,12 @@ class FileSystem {
 
   // Whether an item is at `path` (links are not followed).
   virtual bool Exists(const std::string& path) = 0;
+
+  // What the item at `path` is. Volumes that cannot tell folders from files
+  // answer File for anything that exists.
+  virtual ItemKind KindOf(const std::string& path) {
+    return Exists(path) ? ItemKind::File : ItemKind::Gone;
+  }
 
   // The identity of the folder `dir` names now; unknown when it cannot be
   // reached.

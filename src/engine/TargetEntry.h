@@ -38,6 +38,10 @@ struct TargetEntry {
   // The folder that was read when the entry was made; renames happen only
   // while the path still leads to it. Unknown: not checked.
   FileSys::FolderId folder{};
+  // What the item was when it was last read (off the UI thread); its icon and
+  // whether it can be shown in the file manager go by this, never by a fresh
+  // look at the disk.
+  FileSys::ItemKind kind = FileSys::ItemKind::Unknown;
   // Written after the simulation (Conflicts::Predictor); None without a proposal.
   Conflict conflict = Conflict::None;
   // Written by the simulation along with the proposed name.

@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -264,20 +263,6 @@ void BringToFront(QWidget* window, const QByteArray& activationToken) {
   window->raise();
   window->activateWindow();
   if (QWindow* handle = window->windowHandle()) handle->requestActivate();
-}
-
-QIcon WorkspaceIcon(const std::string& path) {
-  static QFileIconProvider provider;
-  const QFileInfo info(PathToQString(path));
-  QIcon icon = provider.icon(info);
-  if (icon.isNull() || icon.pixmap(16).isNull()) {
-    // Without an icon theme (offscreen, minimal desktops) use the style's.
-    if (QApplication::style()) {
-      icon = QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon
-                                                              : QStyle::SP_FileIcon);
-    }
-  }
-  return icon;
 }
 
 bool CompositionIsChange(const std::string& folder) {

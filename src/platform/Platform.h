@@ -85,9 +85,6 @@ void SetFolderOpener(const QString& program);
 // compositors may refuse activation without it); it may be empty.
 void BringToFront(QWidget* window, const QByteArray& activationToken = {});
 
-// The icon the desktop shows for the item at `path`, or a null icon.
-QIcon WorkspaceIcon(const std::string& path);
-
 // Whether composing a decomposed name is a real rename in `folder` (native
 // path bytes): true where the volume keeps NFD and NFC names apart, false on
 // normalization-insensitive volumes (APFS, HFS+, casefolded folders).

@@ -63,7 +63,7 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
         // shared per file type.
         RowIcon& icon = icons_[row];
         if (!icon.made) {
-          icon.icon = Icon::Get(entry.path, kIconSize);
+          icon.icon = Icon::Get(entry.path, entry.kind, kIconSize);
           icon.made = true;
         }
         if (icon.icon.isNull()) return {};

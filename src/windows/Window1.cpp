@@ -58,6 +58,13 @@ QFont SmallSystemFont() {
   return font;
 }
 
+// Whether the row's item was there when last read; the menus ask this
+// without a look at the disk, which may not answer.
+bool Showable(const TargetEntry& entry) {
+  return !entry.path.empty() &&
+         (entry.kind == FileSys::ItemKind::File || entry.kind == FileSys::ItemKind::Folder);
+}
+
 // The native path bytes of a file URL; empty for anything else. Percent
 // escapes are decoded to bytes, so names that are not UTF-8 survive.
 std::string PathOfUrl(const QUrl& url) {
@@ -148,14 +155,16 @@ std::vector<TargetEntry> ReadIntake(FileSys::FileSystem& fs, const std::vector<s
       first = false;
     }
     entries.push_back(TargetEntry{path, std::string(name), std::string(), true, lastId});
+    entries.back().kind = fs.KindOf(path);
   }
   return entries;
 }
 
 // Reads the entries' current names as their folders hold them now (the
-// spelling may differ on volumes that ignore case). Returns how many rows
-// were read: all of them, or up to the first item that is gone when
-// `stopAtMissing` (later rows keep their names), or up to a cancel.
+// spelling may differ on volumes that ignore case), and what their items
+// are. Returns how many rows were read: all of them, or up to the first item
+// that is gone when `stopAtMissing` (later rows keep their names and kinds;
+// that one is marked gone), or up to a cancel.
 std::size_t ReadNames(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries,
                       bool stopAtMissing, ModalWork::Control& control) {
   control.SetTotal(entries.size());
@@ -178,9 +187,11 @@ std::size_t ReadNames(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries
     }
     const std::string name = FileSys::NameOf(path);
     if (path.empty() || !folder || !folder->Exists(name)) {
+      entry.kind = FileSys::ItemKind::Gone;
       if (stopAtMissing) return row;
       continue;
     }
+    entry.kind = fs.KindOf(path);
     if (!listing) {
       auto names = folder->Names();
       listing.emplace(names ? std::move(*names) : std::vector<std::string>{});
@@ -673,6 +684,12 @@ void Window1::Reload() {
   for (std::size_t row = 0; row < names->read; ++row) {
     targets_->SetCurrentName(static_cast<int>(row), std::move(names->entries[row].currentName));
   }
+  std::span<TargetEntry> entries = targets_->Entries();
+  for (std::size_t row = 0; row < entries.size() && row < names->entries.size(); ++row) {
+    if (entries[row].kind == names->entries[row].kind) continue;
+    entries[row].kind = names->entries[row].kind;
+    targets_->RenewIcon(static_cast<int>(row));
+  }
   if (names->read < names->entries.size()) {
     RedrawLists();
     TakePendingIn();
@@ -684,7 +701,7 @@ void Window1::Reload() {
 }
 
 void Window1::ShowInFinder(const std::string& path) {
-  if (path.empty() || !FileSys::Real().Exists(path)) return;
+  if (path.empty()) return;
   QPointer<Window1> self(this);
   Platform::RevealInFileManager(path, [self] {
     if (self) self->ShowNoFileManagerMessage();
@@ -704,6 +721,7 @@ void Window1::ShowNoFileManagerMessage() {
 void Window1::ShowInFinder_SelecredRow() {
   const int row = ListBoxName->SelectedRow();
   if (row < 0) return;
+  if (!Showable(targets_->Entry(row))) return;
   ShowInFinder(targets_->Entry(row).path);
 }
 
@@ -745,6 +763,10 @@ void Window1::PushButtonRun_Pressed() {
     entries[row].path = std::move(run->entries[row].path);
     entries[row].currentName = std::move(run->entries[row].currentName);
     if (run->outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
+      targets_->RenewIcon(static_cast<int>(row));
+    } else if (run->outcomes[row].outcome == RenameExecution::Outcome::Vanished) {
+      // The run found the item gone: the row says so without another look.
+      entries[row].kind = FileSys::ItemKind::Gone;
       targets_->RenewIcon(static_cast<int>(row));
     } else if (run->outcomes[row].outcome == RenameExecution::Outcome::Refused) {
       refused.emplace_back(before[row], static_cast<int>(run->outcomes[row].error));
@@ -881,9 +903,11 @@ bool Window1::UndoLastRun() {
   std::span<TargetEntry> entries = targets_->Entries();
   for (std::size_t row = 0; row < entries.size() && row < undo->entries.size(); ++row) {
     if (entries[row].path == undo->entries[row].path &&
-        entries[row].currentName == undo->entries[row].currentName) {
+        entries[row].currentName == undo->entries[row].currentName &&
+        entries[row].kind == undo->entries[row].kind) {
       continue;
     }
+    entries[row].kind = undo->entries[row].kind;
     entries[row].path = std::move(undo->entries[row].path);
     entries[row].currentName = std::move(undo->entries[row].currentName);
     targets_->RenewIcon(static_cast<int>(row));
@@ -1022,8 +1046,8 @@ void Window1::ListBoxName_CellAction(int row) {
 void Window1::ListBoxName_DoublePressed() {
   const int row = ListBoxName->SelectedRow();
   if (row < 0) return;
+  if (!Showable(targets_->Entry(row))) return;
   const std::string path = targets_->Entry(row).path;
-  if (path.empty() || !FileSys::Real().Exists(path)) return;
   QMenu menu(this);
   QAction* show = menu.addAction(FromUtf8(LocalizedMenu::kShowInFinder()));
   show->setData(0);
@@ -1049,7 +1073,7 @@ bool Window1::MenuItemEnabled(const QString& itemName) const {
   if (itemName == QLatin1String("FileReload")) return targets_->rowCount() > 0;
   if (itemName == QLatin1String("FileShowInFinder")) {
     const int row = ListBoxName->SelectedRow();
-    return row >= 0 && FileSys::Real().Exists(targets_->Entry(row).path);
+    return row >= 0 && Showable(targets_->Entry(row));
   }
   return itemName == QLatin1String("WindowAdjustPosition");
 }

@@ -101,21 +101,44 @@ TEST(TargetListModel, MovesRowsByDragging) {
   }
 }
 
-TEST(Icon, MissingItemsHaveNoneAndTypesShareOne) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  EXPECT_TRUE(Icon::Get("", 16).isNull());
-  EXPECT_TRUE(Icon::Get(dir.filePath("gone.txt").toStdString(), 16).isNull());
+// Icons go by the kind the last read found and by the name's extension; the
+// paths here lead nowhere, so any look at the disk would find nothing.
+TEST(Icon, ComeFromTheRecordedKindAndTheExtensionAlone) {
+  using Kind = FileSys::ItemKind;
+  struct Case {
+    const char* path;
+    Kind kind;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"", Kind::File, false},
+      {"/no/such/folder/gone.txt", Kind::Gone, false},
+      {"/no/such/folder/unread.txt", Kind::Unknown, false},
+      {"/no/such/folder/report.odt", Kind::File, true},
+      {"/no/such/folder/Photos.odt", Kind::Folder, true},
+      {"/no/such/folder/Photos", Kind::Folder, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Icon::Get(c.path, c.kind, 16).isNull(), !c.shown) << c.path;
+  }
 
+  const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
+  const QIcon file = Icon::Get("/no/such/folder/report.odt", Kind::File, 16);
+  const QIcon folder = Icon::Get("/no/such/folder/Photos", Kind::Folder, 16);
+  // A folder is a folder whatever its name says, and not a file.
+  EXPECT_EQ(Icon::Get("/no/such/folder/Photos.odt", Kind::Folder, 16).cacheKey(),
+            folder.cacheKey());
+  EXPECT_NE(image(file), image(folder));
+  EXPECT_FALSE(file.pixmap(QSize(16, 16), 2.0).isNull());
+
+  // One icon per type, shared by every item of it.
   const int before = Icon::CachedTypeCount();
   for (int i = 0; i < 30; ++i) {
-    const QString path = uitest::MakeFile(dir, QStringLiteral("n%1.odt").arg(i));
-    const QIcon icon = Icon::Get(path.toStdString(), 16);
-    EXPECT_FALSE(icon.isNull());
+    const std::string path = "/no/such/folder/n" + std::to_string(i) + ".ods";
+    EXPECT_EQ(Icon::Get(path, Kind::File, 16).cacheKey(),
+              Icon::Get("/elsewhere/x.ods", Kind::File, 16).cacheKey());
   }
   EXPECT_EQ(Icon::CachedTypeCount(), before + 1);
-  const QIcon icon = Icon::Get(uitest::MakeFile(dir, QStringLiteral("x.odt")).toStdString(), 16);
-  EXPECT_FALSE(icon.pixmap(QSize(16, 16), 2.0).isNull());
 }
 
 TEST(TargetListModel, IconsAreMadeOnlyForRowsThatAreShown) {
@@ -125,6 +148,7 @@ TEST(TargetListModel, IconsAreMadeOnlyForRowsThatAreShown) {
   for (int i = 0; i < 200; ++i) {
     const QString path = uitest::MakeFile(dir, QStringLiteral("f%1.type%2").arg(i).arg(i));
     entries.push_back(TargetEntry{path.toStdString(), "f", "", true});
+    entries.back().kind = FileSys::ItemKind::File;
   }
   TargetListModel model;
   model.Replace(std::move(entries));

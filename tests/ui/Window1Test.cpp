@@ -411,6 +411,9 @@ TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
   EXPECT_EQ(QString::fromStdString(revealed_[0]), b);
 
   QFile::remove(a);
+  // The window learns that the item is gone when it next reads it, never
+  // from a look at the disk on a double-click.
+  w->HandleMenuItem(QStringLiteral("FileReload"));
   bool opened = false;
   uitest::WhenMenuOpens(
       [&](QMenu* menu) {
@@ -441,6 +444,8 @@ TEST_F(WindowTest, MenuHandlersAndTheirEnabling) {
   EXPECT_TRUE(w->HandleMenuItem(QStringLiteral("FileShowInFinder")));
   EXPECT_EQ(revealed_.size(), 1u);
   QFile::remove(a);
+  w->HandleMenuItem(QStringLiteral("FileReload"));  // finds it gone
+  w->ListBoxName->selectRow(0);
   EXPECT_FALSE(w->MenuItemEnabled(QStringLiteral("FileShowInFinder")));
   EXPECT_TRUE(w->MenuItemEnabled(QStringLiteral("FileReload")));
 }

@@ -8,7 +8,9 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -180,6 +183,9 @@ class GatedVolume : public FileSys::FileSystem {
  public:
   explicit GatedVolume(Gates& gates) : gates_(gates) {}
   bool Exists(const std::string& path) override { return FileSys::Real().Exists(path); }
+  FileSys::ItemKind KindOf(const std::string& path) override {
+    return FileSys::Real().KindOf(path);
+  }
   FileSys::FolderId Identify(const std::string& dir) override {
     return FileSys::Real().Identify(dir);
   }
@@ -496,7 +502,8 @@ TEST_F(WindowWorkTest, RefusalMessageCountsOnlyTheItemsItLists) {
 }
 
 // A share whose daemon stops answering (what a dead NAS looks like): the
-// window keeps repainting and its progress up while the rename waits, Cancel
+// rows are drawn and the menus enabled without the share, the window keeps
+// repainting and its progress up while the rename waits, Cancel
 // stops after that item once the share answers, and the menus work again.
 TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting bindfs needs root";
@@ -530,11 +537,10 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
       w, uitest::Urls({mount.filePath("t.TXT"), mount.filePath("u.TXT"), mount.filePath("v.TXT")}));
   ASSERT_EQ(w->Targets()->rowCount(), 3);
   ASSERT_TRUE(w->PushButtonRun->isEnabled());
-  // The rows are on screen before the share stops, as a user sees them (a
-  // row's icon is still made on the UI thread when it is first drawn).
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  w->ListBoxName->viewport()->repaint();
   ASSERT_EQ(::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP), 0);
+  QElapsedTimer sinceStop;
+  sinceStop.start();
   // Should the UI thread itself wait for the share, the share answers again
   // after 10 s and the test fails instead of hanging.
   const pid_t daemonPid = static_cast<pid_t>(daemon.processId());
@@ -547,10 +553,26 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
     }
   });
 
-  int paintsWhileStopped = 0;
-  bool cancelled = false;
+  // The share does hang: a plain look-up of an item does not come back (what
+  // the kernel kept from the intake has run out by then).
+  QProcess probe;
+  probe.start(QStringLiteral("stat"), {mount.filePath("u.TXT")});
+  EXPECT_FALSE(probe.waitForFinished(1000)) << "the stopped share still answered";
+
   QElapsedTimer stopped;
   stopped.start();
+  // The rows are first drawn, with their icons, and File > Show in File
+  // Manager is enabled for the selected row while the share does not answer.
+  w->ListBoxName->viewport()->repaint();
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_FALSE(w->Targets()->data(w->Targets()->index(row, 0), Qt::DecorationRole).isNull());
+  }
+  w->ListBoxName->selectRow(1);
+  EXPECT_TRUE(w->MenuItemEnabled(QStringLiteral("FileShowInFinder")));
+  EXPECT_LT(sinceStop.elapsed(), 10000) << "drawing the rows waited for the share";
+
+  int paintsWhileStopped = 0;
+  bool cancelled = false;
   Every10ms ticker5([&] {
     if (w->Work()->CancelButton() == nullptr) return false;
     // The window repaints while the share does not answer.
@@ -571,6 +593,8 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
   w->PushButtonRun->click();
 
   watchdog.request_stop();
+  probe.kill();
+  probe.waitForFinished(10000);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(paintsWhileStopped, 5);
   EXPECT_GE(stopped.elapsed(), 1500);
@@ -582,6 +606,54 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
   EXPECT_TRUE(UndoEnabled(w));
   EXPECT_TRUE(Bar(w)->Choose(QStringLiteral("EditUndo"), w));
   EXPECT_TRUE(QFileInfo::exists(under.filePath("t.TXT")));
+}
+
+// The icons and File > Show in File Manager go by what the last read found:
+// an item deleted behind the window's back keeps its row as it was until a
+// rename run or a reload finds it gone.
+TEST_F(WindowWorkTest, IconAndShowInFileManagerFollowWhatTheLastReadFound) {
+  const QString folder = files_.filePath(QStringLiteral("b folder"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QStringList files = Files({QStringLiteral("a.txt"), QStringLiteral("c.TXT")});
+  Window1* w = OpenWindow();
+  uitest::Drop(w, uitest::Urls({files[0], folder, files[1]}));
+  ASSERT_EQ(w->Targets()->rowCount(), 3);
+  TargetListModel* model = w->Targets();
+  const auto icon = [&](int row) {
+    return model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>();
+  };
+  const auto showable = [&](int row) {
+    w->ListBoxName->selectRow(row);
+    return w->MenuItemEnabled(QStringLiteral("FileShowInFinder"));
+  };
+  const int a = RowNamed(w, QStringLiteral("a.txt"));
+  const int b = RowNamed(w, QStringLiteral("b folder"));
+  const int c = RowNamed(w, QStringLiteral("c.TXT"));
+  ASSERT_GE(std::min({a, b, c}), 0);
+  EXPECT_EQ(model->Entry(a).kind, FileSys::ItemKind::File);
+  EXPECT_EQ(model->Entry(b).kind, FileSys::ItemKind::Folder);
+  EXPECT_NE(icon(a).cacheKey(), icon(b).cacheKey());
+  EXPECT_EQ(icon(a).cacheKey(), icon(c).cacheKey());
+
+  // Deleted, then found gone by the rename run.
+  ASSERT_FALSE(model->Entry(c).proposedName.empty());
+  ASSERT_TRUE(QFile::remove(files[1]));
+  EXPECT_TRUE(showable(c));
+  w->PushButtonRun->click();
+  EXPECT_EQ(model->Entry(c).kind, FileSys::ItemKind::Gone);
+  EXPECT_FALSE(showable(c));
+  EXPECT_TRUE(icon(c).isNull());
+
+  // Deleted, then found gone by a reload.
+  ASSERT_TRUE(QFile::remove(files[0]));
+  EXPECT_TRUE(showable(a));
+  EXPECT_FALSE(icon(a).isNull());
+  w->HandleMenuItem(QStringLiteral("FileReload"));
+  EXPECT_EQ(model->Entry(a).kind, FileSys::ItemKind::Gone);
+  EXPECT_FALSE(showable(a));
+  EXPECT_TRUE(icon(a).isNull());
+  EXPECT_TRUE(showable(b));
+  EXPECT_FALSE(icon(b).isNull());
 }
 
 }  // namespace
