@@ -16,6 +16,11 @@ Each dictionary entry counts once, as " word " (the space standing for the
 start and end of a word). Words with characters outside the language's
 letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
 
+A dictionary lists each word once, so the short words running text is made
+of ("à", "и", "не") weigh no more than rare ones. The Snowball stop-word
+lists that postgresql-15 ships (/usr/share/postgresql/15/tsearch_data/*.stop)
+add them again, STOP_WEIGHT times each, for every language but Japanese.
+
 Usage: scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp
 The output is written with numeric code points only, so no tool that
 normalizes text can change it; keep it away from clang-format.
@@ -43,6 +48,12 @@ SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
 KEEP = {"ja": 60000}   # most frequent bigrams kept per language
 MIN_COUNT = {"ja": 2}   # others keep every bigram seen
+STOP_WEIGHT = 300
+JA_COST_ONE = 7000     # an ipadic entry of this cost counts once,
+JA_COST_DOUBLE = 1000  # each this much less doubles it,
+JA_MAX_WEIGHT = 64     # up to this
+STOP_LISTS = {"ru": "russian", "en": "english", "fr": "french", "de": "german",
+              "es": "spanish", "it": "italian", "pt": "portuguese"}
 
 
 def symbol(ch):
@@ -69,14 +80,21 @@ def symbol(ch):
     return cp
 
 
+def ja_weight(cost):
+    """How often an ipadic entry counts: its word cost (the fourth column) is
+    about -log of its frequency, so frequent words count more. Without this
+    two kanji that are each common but never meet cost too little."""
+    return max(1, min(JA_MAX_WEIGHT, int(round(2 ** ((JA_COST_ONE - cost) / JA_COST_DOUBLE)))))
+
+
 def words(lang):
     if lang == "ja":
         for path in sorted(glob.glob("/usr/share/mecab/dic/ipadic/*.csv")):
             with open(path, encoding="euc_jp", errors="strict") as f:
                 for line in f:
-                    w = line.split(",", 1)[0]
-                    if w:
-                        yield w
+                    fields = line.split(",", 4)
+                    if fields[0]:
+                        yield fields[0], ja_weight(int(fields[3]))
         return
     path = "/usr/share/hunspell/%s.dic" % HUNSPELL[lang]
     with open(path, encoding="utf-8", errors="replace") as f:
@@ -84,6 +102,17 @@ def words(lang):
         for line in f:
             w = line.split("/", 1)[0].split("\t", 1)[0].strip()
             if w and not w.startswith("#"):
+                yield w, 1
+
+
+def stop_words(lang):
+    if lang not in STOP_LISTS:
+        return
+    path = "/usr/share/postgresql/15/tsearch_data/%s.stop" % STOP_LISTS[lang]
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            w = line.strip()
+            if w:
                 yield w
 
 
@@ -103,16 +132,17 @@ def model(lang):
     bi = {}
     prev_counts = {}
     n = 0
-    for w in words(lang):
+    weighted = list(words(lang)) + [(w, STOP_WEIGHT) for w in stop_words(lang)]
+    for w, k in weighted:
         if not allowed(lang, w):
             continue
         syms = [ord(" ")] + [symbol(c) for c in w] + [ord(" ")]
         for s in syms[1:]:
-            uni[s] = uni.get(s, 0) + 1
-            n += 1
+            uni[s] = uni.get(s, 0) + k
+            n += k
         for a, b in zip(syms, syms[1:]):
-            bi[(a, b)] = bi.get((a, b), 0) + 1
-            prev_counts[a] = prev_counts.get(a, 0) + 1
+            bi[(a, b)] = bi.get((a, b), 0) + k
+            prev_counts[a] = prev_counts.get(a, 0) + k
     v = len(uni)
     p_uni = {s: (c + 0.5) / (n + 0.5 * v) for s, c in uni.items()}
     oov = -math.log(0.5 / (n + 0.5 * v)) + 2.0
@@ -155,7 +185,8 @@ def main():
     w("// Regenerate: scripts/install-deps.sh --model &&")
     w("//   python3 scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp")
     w("// From: mecab-ipadic (ja), hunspell-ru, hunspell-en-us, hunspell-fr,")
-    w("// hunspell-de-de, hunspell-es, hunspell-it, hunspell-pt-pt dictionaries.")
+    w("// hunspell-de-de, hunspell-es, hunspell-it, hunspell-pt-pt dictionaries;")
+    w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")
     w('#include "engine/EncodingModelTable.h"')
     w("")

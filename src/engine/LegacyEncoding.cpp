@@ -259,7 +259,11 @@ bool Encode(std::string_view utf8, Encoding encoding, std::string& out) {
                    nullptr, true, &status);
   if (U_FAILURE(status)) return false;
   out.resize(static_cast<std::size_t>(target - out.data()));
-  return true;
+  // ICU drops default-ignorable characters it cannot map (U+FEFF, U+200B)
+  // instead of stopping: bytes that do not decode back to the text are no
+  // encoding of it.
+  thread_local std::string back;
+  return Decode(out, encoding, back) && back == utf8;
 }
 
 Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candidates* ambiguous) {
