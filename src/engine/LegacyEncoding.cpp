@@ -391,10 +391,11 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     best = flow;
     out = candidate;
   };
-  // A lone kanji or two Cyrillic letters are too little to tell real text
-  // from Greek or box drawing written on purpose.
+  // A lone kanji or Cyrillic letter is too little to tell real text from
+  // Greek, box drawing or an accented letter written on purpose; two
+  // Cyrillic letters (не, во, от) still have to beat the name by the margin.
   auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 2; };
-  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 3; };
+  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 2; };
   // UTF-8 decodes to any script: a repair must land in one the model knows.
   auto anyText = [](std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {

@@ -143,12 +143,14 @@ const Mojibake kMojibake[] = {
       {"caf\xC3\x83\xC2\xA9.txt", Repair::Utf8AsCP1252, "caf\xC3\xA9.txt"},  // cafÃ©.txt -> café.txt
       {"\xC3\x90\xC2\xBF\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xE2\x80\x9A", Repair::Utf8AsCP1252, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // Ð¿Ñ€Ð¸Ð²ÐµÑ‚ -> привет
       {"\xC3\x84\xCE\x93\xCF\x84\xC2\xB1\xCE\x93 \xC2\xBA\xC3\xA1 2004.doc", Repair::CP866AsCP437, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // ÄΓτ±Γ ºá 2004.doc -> Отчёт за 2004.doc
+      {"\xC2\xA1\xC3\x91.txt", Repair::CP866AsCP437, "\xD0\xBD\xD0\xB5.txt"},  // ¡Ñ.txt -> не.txt: two letters are enough
 };
 
 // Clean names, some of which look a little like mojibake.
 const char* const kClean[] = {
       "S\xC3\x83O PAULO.pdf",  // SÃO PAULO.pdf
       "\xC3\x98resund.txt",  // Øresund.txt
+      "o\xC3\xB9.txt", "\xC3\xA7" "a.txt", "\xC3\x96l.txt",  // où.txt, ça.txt, Öl.txt: two-letter words
       "\xCE\xA3\xCE\xA6\xCE\x98 analysis.doc",  // ΣΦΘ analysis.doc
       "\xCE\xB1\xCE\xB2\xCE\xB3.txt",  // αβγ.txt
       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97 menu.txt",  // ╔══╗ menu.txt
