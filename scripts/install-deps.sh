@@ -21,9 +21,10 @@ gates=(clang libclang-rt-14-dev clang-format)
 
 # The dictionaries scripts/gen-encoding-model.py learns from; only for
 # regenerating src/engine/EncodingModelTable.cpp (and scripts/eval-decoding.py
-# compares with nkf and chardet), never needed to build or test.
+# compares with nkf and chardet), never needed to build or test. postgresql-15
+# only for its Snowball stop-word lists (tsearch_data/*.stop).
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
-       hunspell-it hunspell-pt-pt)
+       hunspell-it hunspell-pt-pt postgresql-15)
 
 want=("${core[@]}")
 if [ "${1:-}" = "--model" ]; then

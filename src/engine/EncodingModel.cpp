@@ -130,7 +130,7 @@ int ScriptOf(char32_t c) {
   return 0;
 }
 
-constexpr int kMixPenalty = 6 * kNat;
+constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 3 * kNat;
 constexpr int kLatinInRussian = kNat;
 constexpr int kCapitalsPenalty = kNat;

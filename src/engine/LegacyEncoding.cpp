@@ -390,10 +390,11 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     best = flow;
     out = candidate;
   };
-  // A lone kanji or two Cyrillic letters are too little to tell real text
-  // from Greek or box drawing written on purpose.
+  // A lone kanji or Cyrillic letter is too little to tell real text from
+  // Greek, box drawing or an accented letter written on purpose; two
+  // Cyrillic letters (не, во, от) still have to beat the name by the margin.
   auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 2; };
-  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 3; };
+  auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 2; };
   // UTF-8 decodes to any script: a repair must land in one the model knows.
   auto anyText = [](std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
@@ -423,19 +424,33 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
   }
   if (wide && !cp1252) {
-    // Windows shows CP932's unused byte 0x80 (the second byte of ダ, ム and
-    // their like in UTF-8) as U+0080, which has no CP932 code: it stands in as
-    // the control 0x01, which no such name holds, and goes back after.
+    // Windows shows CP932's unused bytes 0x80 (the second byte of ダ, ム and
+    // their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
+    // U+F8F0, which have no CP932 codes: they stand in as the controls 0x01
+    // and 0x02, which no such name holds, and go back after.
+    struct StandIn {
+      const char* shown;
+      char control;
+      char byte;
+    };
+    static constexpr StandIn kStandIns[] = {{"\xC2\x80", '\x01', '\x80'},
+                                            {"\xEF\xA3\xB0", '\x02', '\xA0'}};
     thread_local std::string shown;
     shown.assign(utf8);
-    const bool stoodIn = shown.find('\x01') == std::string::npos;
-    for (std::size_t at = shown.find("\xC2\x80"); stoodIn && at != std::string::npos;
-         at = shown.find("\xC2\x80", at)) {
-      shown.replace(at, 2, "\x01");
+    bool stoodIn = true;
+    for (const StandIn& s : kStandIns) {
+      stoodIn = stoodIn && shown.find(s.control) == std::string::npos;
+      const std::string_view from(s.shown);
+      for (std::size_t at = shown.find(from); stoodIn && at != std::string::npos;
+           at = shown.find(from, at)) {
+        shown.replace(at, from.size(), 1, s.control);
+      }
     }
     if (stoodIn && Encode(shown, Encoding::CP932, bytes)) {
       for (char& b : bytes) {
-        if (b == '\x01') b = static_cast<char>(0x80);
+        for (const StandIn& s : kStandIns) {
+          if (b == s.control) b = s.byte;
+        }
       }
       if (Utf8::IsValid(bytes)) {
         candidate = bytes;
