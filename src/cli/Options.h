@@ -18,6 +18,7 @@ struct Options {
   bool nul = false;     // with names: NUL-separated
   bool json = false;
   bool listRules = false;
+  bool longList = false;  // --long: --list-rules with each rule's description
   bool help = false;
   bool version = false;
   bool undo = false;     // take back a run (undoRun, or the latest not yet undone)
