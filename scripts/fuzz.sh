@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs one of them, or
 # all, for SECONDS seconds each, starting from the seed corpus in fuzz/corpus
-# and the inputs that once failed in fuzz/regressions.
-#   scripts/fuzz.sh rules|simulation|prefs|all [SECONDS]     (default 60)
+# and the inputs that once failed in fuzz/regressions; "build" only builds.
+# The tree is the GUI-free one with the CLI, so it is also the clang build
+# whose thread-safety analysis checks the locking (see CMakeLists.txt).
+#   scripts/fuzz.sh rules|simulation|prefs|all|build [SECONDS]     (default 60)
 # New inputs collect in build/fuzz/corpus/TARGET; a failing input is written
 # to build/fuzz/artifacts/ and, once fixed, belongs in fuzz/regressions/TARGET/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-usage="usage: scripts/fuzz.sh rules|simulation|prefs|all [SECONDS]"
+usage="usage: scripts/fuzz.sh rules|simulation|prefs|all|build [SECONDS]"
 target="${1:?$usage}"
 seconds="${2:-60}"
 build="${QUILLANE_FUZZ_BUILD:-$here/build/fuzz}"
 case "$target" in
   all) targets=(rules simulation prefs) ;;
+  build) targets=() ;;
   rules|simulation|prefs) targets=("$target") ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac

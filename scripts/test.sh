@@ -4,8 +4,8 @@
 # ThreadSanitizer, the full build (with the desktop app and Debian's hardening
 # flags, tests run offscreen), the app's start and quit on hostile preference
 # files, the Debian packages made from the full build and checked
-# (scripts/package.sh), and a short fuzzing run. Warnings are errors; no tree
-# is built twice.
+# (scripts/package.sh), the clang build and a short fuzzing run. Warnings are
+# errors; no tree is built twice.
 #   QUILLANE_FUZZ_SECONDS   seconds per fuzz target (default 90; 0 skips)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,6 +73,10 @@ if [ -x "$app" ]; then
 fi
 
 bash "$here/scripts/package.sh" "$here/build/test-full/packages-checked" "$here/build/test-full"
+
+# The clang build (the fuzz tree, with the CLI): its thread-safety analysis
+# is an error, also when no fuzzing runs.
+QUILLANE_WERROR=1 bash "$here/scripts/fuzz.sh" build
 
 seconds="${QUILLANE_FUZZ_SECONDS:-90}"
 if [ "$seconds" -gt 0 ]; then

@@ -28,7 +28,7 @@ _quillane_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --apply --no-undo --dry-run --names --null --json
-            --list-rules --rules --enable --disable --jobs --ignore-composition --from-encoding
+            --list-rules --long --rules --enable --disable --jobs --ignore-composition --from-encoding
             --no-repair --undo --history --help --version
             -r -n -0 -j -h -V' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

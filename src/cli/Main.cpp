@@ -140,7 +140,9 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-int ListRules(bool json) {
+// `withDescriptions` (--long): each rule's description follows its line, its
+// lines indented to the id; in JSON it is the member "description".
+int ListRules(bool json, bool withDescriptions) {
   CliText::Writer out(1);
   if (json) {
     Json rules = Json::array();
@@ -149,6 +151,9 @@ int ListRules(bool json) {
                        {"id", rule.id},
                        {"label", L10n::Text(rule.labelKey, "en")},
                        {"default", rule.defaultOn}});
+      if (withDescriptions) {
+        rules.back()["description"] = L10n::RuleDescription(rule.labelKey, "en");
+      }
     }
     out.buffer() += rules.dump(2);
     out.buffer() += '\n';
@@ -167,6 +172,19 @@ int ListRules(bool json) {
     out.buffer().append(idWidth - id.size() + 2, ' ');
     out.buffer() += L10n::Text(rule.labelKey, "en");
     out.buffer() += '\n';
+    if (withDescriptions) {
+      const std::string description = L10n::RuleDescription(rule.labelKey, "en");
+      std::string_view text = description;
+      // Under the id: the width of "19  off  ".
+      constexpr std::string_view kIndent = "         ";
+      while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        out.buffer() += kIndent;
+        out.buffer() += text.substr(0, end);
+        out.buffer() += '\n';
+        text.remove_prefix(std::min(end + 1, text.size()));
+      }
+    }
   }
   return 0;
 }
@@ -381,7 +399,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, QUILLANE_VERSION);
     return 0;
   }
-  if (o.listRules) return ListRules(o.json);
+  if (o.listRules) return ListRules(o.json, o.longList);
   if (o.history) return CliUndo::History(o);
   if (o.undo) return CliUndo::Undo(o);
   return o.names ? RunNames(o) : RunPaths(o);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,24 @@
 namespace CliOptions {
 
 namespace {
+
+// The catalogue's size in words ("twenty") and its rows ("0-19"), for the
+// texts that speak of them.
+std::string CountWord(std::size_t n) {
+  static constexpr const char* kOnes[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",    "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+  static constexpr const char* kTens[] = {"", "", "twenty", "thirty"};
+  static_assert(RuleCatalogue::kRuleCount < 40, "CountWord knows numbers below forty");
+  if (n < 20) return kOnes[n];
+  std::string word = kTens[n / 10];
+  if (n % 10 != 0) word += std::string("-") + kOnes[n % 10];
+  return word;
+}
+
+const std::string kRuleDigits = CountWord(RuleCatalogue::kRuleCount) + " 0/1 digits";
+const std::string kRows0ToLast = "0-" + std::to_string(RuleCatalogue::kRuleCount - 1);
 
 std::optional<std::size_t> ParseRow(std::string_view text) {
   std::size_t row = 0;
@@ -86,8 +105,8 @@ std::optional<unsigned> ParseJobs(std::string_view v) {
 std::string EditRules(State& s, const std::string& spelled, const char* v, bool enable) {
   std::vector<std::size_t> rows;
   if (!ParseList(v, rows)) {
-    return "'" + spelled + " " + v +
-           "': expected rows 0-19, ranges such as 16-19 or rule ids, separated by commas";
+    return "'" + spelled + " " + v + "': expected rows " + kRows0ToLast +
+           ", ranges such as 16-19 or rule ids, separated by commas";
   }
   s.edits.emplace_back(enable, std::move(rows));
   return std::string();
@@ -103,7 +122,8 @@ struct Row {
   std::string (*apply)(State& s, const std::string& spelled, const char* value);
 };
 
-constexpr Row kRows[] = {
+// Not constexpr: the value of --rules is described from the catalogue's count.
+const Row kRows[] = {
     {"recursive", 'r', nullptr,
      [](State& s, const std::string&, const char*) { return s.o.recursive = true, std::string(); }},
     {"apply", 0, nullptr,
@@ -120,13 +140,15 @@ constexpr Row kRows[] = {
      [](State& s, const std::string&, const char*) { return s.o.json = true, std::string(); }},
     {"list-rules", 0, nullptr,
      [](State& s, const std::string&, const char*) { return s.o.listRules = true, std::string(); }},
-    {"rules", 0, "twenty 0/1 digits",
+    {"long", 0, nullptr,
+     [](State& s, const std::string&, const char*) { return s.o.longList = true, std::string(); }},
+    {"rules", 0, kRuleDigits.c_str(),
      [](State& s, const std::string& spelled, const char* v) {
        const std::string value = v;
        if (value.size() != RuleCatalogue::kRuleCount ||
            value.find_first_not_of("01") != std::string::npos) {
-         return "'" + spelled + " " + value +
-                "': expected twenty 0/1 digits, one per catalogue row";
+         return "'" + spelled + " " + value + "': expected " + kRuleDigits +
+                ", one per catalogue row";
        }
        s.bits = value;
        return std::string();
@@ -268,7 +290,9 @@ void ApplyRuleChoices(const State& state, Options& o) {
 // Options that exclude each other, and what each mode needs. Returns the
 // error, empty when the combination is fine; settles --undo's RUN.
 std::string CheckCombination(Options& o) {
-  if (o.help || o.version || o.listRules) return {};
+  if (o.help || o.version) return {};
+  if (o.longList && !o.listRules) return "'--long' goes with '--list-rules' only";
+  if (o.listRules) return {};
   if (o.apply && o.dryRun) return "'--dry-run' and '--apply' exclude each other";
   if (o.noUndo && !o.apply) return "'--no-undo' only applies to '--apply'";
   if (o.undo || o.history) {
@@ -363,7 +387,9 @@ Parsed Parse(const std::vector<std::string>& args) {
 }
 
 const char* HelpText() {
-  return R"(Usage: quillane-cli [OPTION]... PATH...
+  // @DIGITS@ and @ROWS@ stand for what the catalogue's count makes of them.
+  static const std::string text = [] {
+    std::string t = R"(Usage: quillane-cli [OPTION]... PATH...
        quillane-cli --names [-0] [OPTION]...
        quillane-cli --undo [RUN] | --history [--json]
 Repairs the names of files and folders with the rules of Quillane.
@@ -385,12 +411,13 @@ renaming would skip it. Nothing on disk changes without --apply; every
                      their proposals without touching the disk
   -0, --null         with --names: names are separated by NUL bytes
       --json         JSON Lines: one object per name, then a summary line
-      --rules BITS   twenty 0/1 digits, one per catalogue row, in order
-      --enable LIST  switch rules on: rows (0-19), ranges (16-19) or rule
+      --rules BITS   @DIGITS@, one per catalogue row, in order
+      --enable LIST  switch rules on: rows (@ROWS@), ranges (16-19) or rule
                      ids (Convert_NFKC), separated by commas, or "all"
       --disable LIST switch rules off, likewise
       --list-rules   print each row, whether it is on by default, its id and
                      its label (with --json: a JSON array)
+      --long         with --list-rules: each rule's description as well
   -j, --jobs N       simulate with N threads (default: one per processor)
       --undo [RUN]   undo the latest --apply run that is not undone yet (or
                      RUN, as --history shows it); never replaces an item
@@ -421,6 +448,17 @@ Exit status: 0 when every proposal was applied (or a dry run finished, or
 1 when an item was skipped or refused, or a PATH could not be read,
 2 for a usage error.
 )";
+    for (const auto& [mark, value] :
+         {std::pair<std::string_view, const std::string&>{"@DIGITS@", kRuleDigits},
+          {"@ROWS@", kRows0ToLast}}) {
+      for (std::size_t at = t.find(mark); at != std::string::npos; at = t.find(mark, at)) {
+        t.replace(at, mark.size(), value);
+        at += value.size();
+      }
+    }
+    return t;
+  }();
+  return text.c_str();
 }
 
 }  // namespace CliOptions

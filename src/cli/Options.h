@@ -19,6 +19,7 @@ struct Options {
   bool nul = false;     // with names: NUL-separated
   bool json = false;
   bool listRules = false;
+  bool longList = false;  // --long: --list-rules with each rule's description
   bool help = false;
   bool version = false;
   bool undo = false;     // undo a run (undoRun, or the latest not yet undone)

@@ -35,6 +35,9 @@ class ProposalStore {
   std::vector<std::unique_ptr<char[]>> large_;   // texts longer than a block, one each
 };
 
+// Every rule has its bit in Simulated::hits.
+static_assert(RuleCatalogue::kRuleCount <= 32, "hits are packed into 32 bits");
+
 struct Simulated {
   std::string_view proposal;       // "" = none; its bytes live in a ProposalStore
   std::uint32_t hits = 0;          // bit k: catalogue row k changed the name

@@ -58,16 +58,13 @@ constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
 // at once (a byte below 0x20, 0x7F or "\\"; in UTF-8 text a lead byte of
 // IsEscapeLead, in other text any byte from 0x80).
 bool MayNeedLook(std::uint64_t word, bool valid) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  auto any = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };  // a zero byte
-  auto anyBelow = [](std::uint64_t x, std::uint64_t n) {
-    return ((x - kOnes * n) & ~x & kHigh) != 0;
-  };
-  if (anyBelow(word, 0x20) || any(word ^ (kOnes * 0x7F)) || any(word ^ (kOnes * '\\'))) return true;
-  if (!valid) return (word & kHigh) != 0;
-  for (const std::uint64_t lead : {0xC2, 0xD8, 0xE1, 0xE2, 0xEF, 0xF0, 0xF3}) {
-    if (any(word ^ (kOnes * lead))) return true;
+  if (Utf8::BytesBelow(word, 0x20) != 0 || Utf8::BytesEqual(word, 0x7F) != 0 ||
+      Utf8::BytesEqual(word, '\\') != 0) {
+    return true;
+  }
+  if (!valid) return (word & Utf8::kHighBits) != 0;
+  for (const unsigned char lead : {0xC2, 0xD8, 0xE1, 0xE2, 0xEF, 0xF0, 0xF3}) {
+    if (Utf8::BytesEqual(word, lead) != 0) return true;
   }
   return false;
 }
@@ -83,9 +80,7 @@ void AppendDisplay(std::string& out, std::string_view name, bool valid) {
   const std::uint8_t plain = valid ? 2 : 1;
   while (pos < name.size()) {
     if (pos >= byBytesUntil && name.size() - pos >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + pos, 8);
-      if (!MayNeedLook(word, valid)) {
+      if (!MayNeedLook(Utf8::Word(bytes + pos), valid)) {
         pos += 8;
         continue;
       }

@@ -202,7 +202,7 @@ Walk::Walk(const RuleCatalogue::Checks& checks, const RenameSimulation::Options&
 
 Walk::~Walk() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     closing_ = true;
     stop_ = true;
   }
@@ -216,7 +216,7 @@ Walk::~Walk() {
 // ---- names and their simulation
 
 Walk::Batch* Walk::NewBatch() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Locking::Lock lock(mutex_);
   if (spare_.empty()) return new Batch;
   Batch* batch = spare_.back();
   spare_.pop_back();
@@ -241,7 +241,7 @@ void Walk::Recycle(std::vector<Batch*>& spare, Batch* batch) {
 // Offers a filled batch to whichever thread gets to it first.
 void Walk::Seal(Batch* batch) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     batch->queued = true;
     batch->prev = tail_;
     batch->next = nullptr;
@@ -273,7 +273,6 @@ void Walk::Simulate(Batch& batch) {
   batch.state.notify_all();
 }
 
-// Under mutex_.
 void Walk::Unqueue(Batch* batch) {
   (batch->prev != nullptr ? batch->prev->next : head_) = batch->next;
   (batch->next != nullptr ? batch->next->prev : tail_) = batch->prev;
@@ -287,7 +286,7 @@ void Walk::Unqueue(Batch* batch) {
 bool Walk::SimulateQueued(bool newest) {
   Batch* batch = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     batch = newest ? tail_ : head_;
     if (batch == nullptr) return false;
     Unqueue(batch);
@@ -306,7 +305,7 @@ void Walk::Ensure(Batch& batch) {
   if (state == 2) return;
   bool mine = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     if (batch.queued) {
       Unqueue(&batch);
       batch.state.store(1, std::memory_order_relaxed);
@@ -326,8 +325,8 @@ void Walk::Ensure(Batch& batch) {
 void Walk::Help() {
   while (true) {
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      workReady_.wait(lock, [this] { return head_ != nullptr || closing_; });
+      Locking::Lock lock(mutex_);
+      while (head_ == nullptr && !closing_) lock.Wait(workReady_);
       if (closing_) return;
     }
     SimulateQueued(false);
@@ -350,7 +349,7 @@ void Walk::Emit(Node* node, std::uint32_t pos) {
 
 void Walk::Publish() {
   if (local_.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  Locking::Lock lock(mutex_);
   shared_.insert(shared_.end(), local_.begin(), local_.end());
   local_.clear();
   localEntries_ = 0;
@@ -359,7 +358,7 @@ void Walk::Publish() {
 
 void Walk::AddProblem(Problem problem) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     problems_.push_back(std::move(problem));
   }
   Emit(nullptr, kProblem);
@@ -376,9 +375,9 @@ void Walk::Throttle(std::size_t stackNames, std::size_t stackNodes) {
   Publish();
   while (!stop_ && ahead(kAheadNames / 2, kAheadNodes / 2)) {
     if (threads_ > 1 && SimulateQueued(true)) continue;
-    std::unique_lock<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     waitingForRoom_ = true;
-    roomReady_.wait(lock, [&] { return stop_ || !ahead(kAheadNames / 2, kAheadNodes / 2); });
+    while (!stop_ && ahead(kAheadNames / 2, kAheadNodes / 2)) lock.Wait(roomReady_);
     waitingForRoom_ = false;
   }
 }
@@ -386,9 +385,9 @@ void Walk::Throttle(std::size_t stackNames, std::size_t stackNodes) {
 // Waits until the sink has had everything handed out (and renamed it).
 void Walk::WaitDrained() {
   Publish();
-  std::unique_lock<std::mutex> lock(mutex_);
+  Locking::Lock lock(mutex_);
   waitingForRoom_ = true;
-  roomReady_.wait(lock, [&] { return stop_ || liveNodes_.load() == 0; });
+  while (!stop_ && liveNodes_.load() != 0) lock.Wait(roomReady_);
   waitingForRoom_ = false;
 }
 
@@ -482,7 +481,7 @@ bool Walk::Read(Node& node) {
 void Walk::Share(Node& node) {
   if (node.batches.size() * kBatch < kBlock) return;  // one block: needs every batch anyway
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     for (Batch* batch : node.batches) {
       if (!batch->queued) continue;
       Unqueue(batch);
@@ -560,7 +559,7 @@ Walk::Node* Walk::OpenChild(Node& parent, std::uint32_t index) {
 void Walk::WalkArgument(std::size_t index, bool recursive) {
   Argument argument;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     argument = arguments_[index];
   }
   auto* top = new Node;
@@ -665,7 +664,7 @@ void Walk::WalkAll(bool recursive) {
   }
   Publish();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     walkDone_ = true;
     if (waitingForEvents_) eventsReady_.notify_one();
   }
@@ -679,14 +678,14 @@ void Walk::WalkAll(bool recursive) {
 // ---- the calling thread
 
 bool Walk::Take(std::vector<Event>& events) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  Locking::Lock lock(mutex_);
   while (shared_.empty() && !walkDone_) {
-    lock.unlock();
+    lock.Unlock();
     const bool worked = SimulateQueued(false);
-    lock.lock();
+    lock.Relock();
     if (worked || !shared_.empty() || walkDone_) continue;
     waitingForEvents_ = true;
-    eventsReady_.wait(lock);
+    lock.Wait(eventsReady_);
     waitingForEvents_ = false;
   }
   if (shared_.empty()) return false;
@@ -703,7 +702,7 @@ void Walk::Release(Node* node) {
   // its batches may be taken any more, and one being simulated is waited for.
   for (std::vector<Batch*>* list : {&node->shares, &node->batches}) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      Locking::Lock lock(mutex_);
       for (Batch* batch : *list) {
         if (batch->queued) Unqueue(batch);
       }
@@ -713,7 +712,7 @@ void Walk::Release(Node* node) {
     }
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     for (Batch* batch : node->shares) Recycle(spare_, batch);
     for (Batch* batch : node->batches) Recycle(spare_, batch);
     if (waitingForRoom_) roomReady_.notify_one();
@@ -744,7 +743,7 @@ const std::string& Walk::Prefix(Node& node) {
 
 void Walk::Moved(const std::string& from, const std::string& to) {
   const std::string inside = from + '/';
-  std::lock_guard<std::mutex> lock(mutex_);
+  Locking::Lock lock(mutex_);
   for (Argument& argument : arguments_) {
     if (argument.prefix.compare(0, inside.size(), inside) == 0) {
       argument.prefix.replace(0, from.size(), to);
@@ -852,7 +851,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
       flush();
       Problem problem;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Locking::Lock lock(mutex_);
         problem = std::move(problems_.front());
         problems_.pop_front();
       }
@@ -884,7 +883,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
   if (stopped) {
     // The rest is left alone: the walk ends, its folders are let go.
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      Locking::Lock lock(mutex_);
       stop_ = true;
     }
     roomReady_.notify_all();
@@ -901,7 +900,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
   }
   walker_.join();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Locking::Lock lock(mutex_);
     closing_ = true;
   }
   workReady_.notify_all();

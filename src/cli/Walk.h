@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "engine/FileSystem.h"
 #include "engine/RenameSimulation.h"
 #include "engine/RuleCatalogue.h"
+#include "engine/ThreadAnnotations.h"
 
 namespace CliWalk {
 
@@ -130,14 +130,14 @@ class Walk {
   Node* OpenChild(Node& parent, std::uint32_t index);
   void Emit(Node* node, std::uint32_t pos);
   void AddProblem(Problem problem);
-  void Publish();
+  void Publish() EXCLUDES(mutex_);
   void Throttle(std::size_t stackNames, std::size_t stackNodes);
   void WaitDrained();
 
   // Names and their simulation.
   Batch* NewBatch();
   void Seal(Batch* batch);
-  void Unqueue(Batch* batch);
+  void Unqueue(Batch* batch) REQUIRES(mutex_);
   bool SimulateQueued(bool newest);
   void Simulate(Batch& batch);
   void Ensure(Batch& batch);
@@ -156,19 +156,20 @@ class Walk {
   std::vector<Argument> arguments_;
   std::unique_ptr<char[]> buffer_;  // getdents64
 
-  std::mutex mutex_;
-  std::condition_variable eventsReady_;  // the calling thread waits for events
-  std::condition_variable roomReady_;    // the walking thread waits for room
-  std::condition_variable workReady_;    // helper threads wait for batches
-  std::vector<Event> shared_;            // published, not yet taken
-  std::deque<Problem> problems_;
-  Batch* head_ = nullptr;  // sealed batches not yet taken by a thread, oldest first
-  Batch* tail_ = nullptr;
-  std::vector<Batch*> spare_;
-  bool walkDone_ = false;
-  bool closing_ = false;
-  bool waitingForEvents_ = false;
-  bool waitingForRoom_ = false;
+  Locking::Mutex mutex_;
+  std::condition_variable eventsReady_;           // the calling thread waits for events
+  std::condition_variable roomReady_;             // the walking thread waits for room
+  std::condition_variable workReady_;             // helper threads wait for batches
+  std::vector<Event> shared_ GUARDED_BY(mutex_);  // published, not yet taken
+  std::deque<Problem> problems_ GUARDED_BY(mutex_);
+  // Sealed batches not yet taken by a thread, oldest first.
+  Batch* head_ GUARDED_BY(mutex_) = nullptr;
+  Batch* tail_ GUARDED_BY(mutex_) = nullptr;
+  std::vector<Batch*> spare_ GUARDED_BY(mutex_);
+  bool walkDone_ GUARDED_BY(mutex_) = false;
+  bool closing_ GUARDED_BY(mutex_) = false;
+  bool waitingForEvents_ GUARDED_BY(mutex_) = false;
+  bool waitingForRoom_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> stop_{false};
   // Entries and folders handed out and not yet released by the calling thread.
   std::atomic<std::size_t> liveNames_{0};

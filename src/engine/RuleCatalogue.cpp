@@ -5,10 +5,16 @@
 namespace RuleCatalogue {
 namespace {
 
-#define QUILLANE_RULE_ENTRY(row, id, labelKey, descriptionKey, defaultOn) \
-  Rule{row,      "SR." #id,        #id,                                   \
-       labelKey, descriptionKey,   defaultOn,                             \
-       &SR::id,  &SR::InPlace::id, &SR::MayChange::id},
+#define QUILLANE_RULE_ENTRY(row, id, labelKey, defaultOn) \
+  Rule{row,                                               \
+       "SR." #id,                                         \
+       #id,                                               \
+       labelKey,                                          \
+       labelKey ".description",                           \
+       defaultOn,                                         \
+       &SR::id,                                           \
+       &SR::InPlace::id,                                  \
+       &SR::MayChange::id},
 constexpr std::array<Rule, kRuleCount> kRules = {{QUILLANE_RULE_CATALOGUE(QUILLANE_RULE_ENTRY)}};
 #undef QUILLANE_RULE_ENTRY
 

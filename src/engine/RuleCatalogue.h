@@ -11,34 +11,34 @@
 #include "engine/InPlaceForm.h"
 
 // The catalogue, one line per rule in row order:
-//   RULE(row, id, label key, description key, on by default)
+//   RULE(row, id, label key, on by default)
 // The id names the rule's functions: its file (src/engine/rules) defines the
 // in-place form SR::InPlace::<id> and the pre-check SR::MayChange::<id> (a
 // rule without a quick test answers true), and SR::<id> is made from the two
-// (rules/SR.h). The label key is the rule's name in the text tables (src/l10n),
-// the description key that of its description (src/sidebar/RuleDescriptions).
+// (rules/SR.h). The label key is the rule's name in the text tables (src/l10n);
+// its description there has the label key with ".description" added.
 // Adding a rule means its file and one line here (with its texts).
-#define QUILLANE_RULE_CATALOGUE(RULE)                                              \
-  RULE(0, Remove_ControlCharacters, "ck1", "ck1.description", true)                \
-  RULE(1, Remove_Spaces, "ck2", "ck2.description", true)                           \
-  RULE(2, Remove_NoncomposableCombiningCharacters, "ck3", "ck3.description", true) \
-  RULE(3, Remove_ZeroWidthCharacters, "ck4", "ck4.description", true)              \
-  RULE(4, Remove_EmojiModifiers, "ck5", "ck5.description", true)                   \
-  RULE(5, Remove_RegionalIndicatorSymbols, "ck6", "ck6.description", true)         \
-  RULE(6, Resolve_Undesirable_CJK_Characters, "ck13", "ck13.description", true)    \
-  RULE(7, Convert_CompatibilityIdeographs, "ck11", "ck11.description", true)       \
-  RULE(8, Replace_ShiftJIS_ExternalCharacters, "ck7", "ck7.description", true)     \
-  RULE(9, Replace_WindowsInvalidCharacters, "ck8", "ck8.description", true)        \
-  RULE(10, Replace_PUA, "ck9", "ck9.description", true)                            \
-  RULE(11, Replace_NumberSymbols, "ck14", "ck14.description", true)                \
-  RULE(12, Replace_Other, "ck16", "ck16.description", true)                        \
-  RULE(13, Convert_ExtensionsLowerCase, "ck12", "ck12.description", true)          \
-  RULE(14, Replace_SpacesWithUnderscores, "ck19", "ck19.description", true)        \
-  RULE(15, Remove_Spaces_Hyphens, "ck20", "ck20.description", true)                \
-  RULE(16, Convert_NFKC, "ck10", "ck10.description", false)                        \
-  RULE(17, Replace_OutsideBMP, "ck15", "ck15.description", false)                  \
-  RULE(18, Replace_NonShiftJIS, "ck17", "ck17.description", false)                 \
-  RULE(19, Replace_NonASCII, "ck18", "ck18.description", false)
+#define QUILLANE_RULE_CATALOGUE(RULE)                           \
+  RULE(0, Remove_ControlCharacters, "ck1", true)                \
+  RULE(1, Remove_Spaces, "ck2", true)                           \
+  RULE(2, Remove_NoncomposableCombiningCharacters, "ck3", true) \
+  RULE(3, Remove_ZeroWidthCharacters, "ck4", true)              \
+  RULE(4, Remove_EmojiModifiers, "ck5", true)                   \
+  RULE(5, Remove_RegionalIndicatorSymbols, "ck6", true)         \
+  RULE(6, Resolve_Undesirable_CJK_Characters, "ck13", true)     \
+  RULE(7, Convert_CompatibilityIdeographs, "ck11", true)        \
+  RULE(8, Replace_ShiftJIS_ExternalCharacters, "ck7", true)     \
+  RULE(9, Replace_WindowsInvalidCharacters, "ck8", true)        \
+  RULE(10, Replace_PUA, "ck9", true)                            \
+  RULE(11, Replace_NumberSymbols, "ck14", true)                 \
+  RULE(12, Replace_Other, "ck16", true)                         \
+  RULE(13, Convert_ExtensionsLowerCase, "ck12", true)           \
+  RULE(14, Replace_SpacesWithUnderscores, "ck19", true)         \
+  RULE(15, Remove_Spaces_Hyphens, "ck20", true)                 \
+  RULE(16, Convert_NFKC, "ck10", false)                         \
+  RULE(17, Replace_OutsideBMP, "ck15", false)                   \
+  RULE(18, Replace_NonShiftJIS, "ck17", false)                  \
+  RULE(19, Replace_NonASCII, "ck18", false)
 
 namespace RuleCatalogue {
 
@@ -54,7 +54,7 @@ struct Rule {
   const char* functionName;    // "SR.Remove_ControlCharacters"
   const char* id;              // "Remove_ControlCharacters", as the CLI names it
   const char* labelKey;        // "ck1"
-  const char* descriptionKey;  // "ck1.description"
+  const char* descriptionKey;  // "ck1.description": the label key's, in src/l10n
   bool defaultOn;
   RuleFunction function;            // SR::Remove_ControlCharacters
   InPlaceForm::Function inPlace;    // the same without validating or copying

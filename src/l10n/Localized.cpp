@@ -106,6 +106,42 @@ constexpr Entry kEnglish[] = {
     {"LocalizedMenu.kFind", "Find..."},
     {"LocalizedMenu.kShowInFinder", "Show in File Manager"},
     {"RegExBuiltin.kAlert_Metacharacters", "Metacharacters ^ $ \\b cannot be used alone."},
+    // The rules' descriptions, keyed by the label's key with ".description" added.
+    // The width conversions' one is three lines, joined by the platform's line break.
+    {"Localized.ck1.description", "Removes control characters."},
+    {"Localized.ck2.description",
+     "Removes blanks at the beginning, at the end and before the extension\u2019s dot."},
+    {"Localized.ck3.description",
+     "Removes combining characters that cannot be composed (such as IVS variation selectors)."},
+    {"Localized.ck4.description", "Removes blanks of zero width."},
+    {"Localized.ck5.description", "Removes emoji modifiers that set the skin tone."},
+    {"Localized.ck6.description", "Removes the regional indicator symbols of flag emoji."},
+    {"Localized.ck13.description",
+     "Resolves undesirable CJK characters (CJK Radicals Supplement / Kangxi Radicals / vertical "
+     "forms)."},
+    {"Localized.ck11.description", "Converts CJK compatibility ideographs to unified ideographs."},
+    {"Localized.ck7.description",
+     "Repairs garbled Shift-JIS row 13 external characters found in files made on Windows."},
+    {"Localized.ck8.description",
+     "Replaces characters that Windows does not allow in names with underscores."},
+    {"Localized.ck9.description",
+     "Replaces characters of the Private Use Area (PUA), used for example by Windows "
+     "user-defined characters, with underscores."},
+    {"Localized.ck14.description",
+     "Replaces number symbols (circled, parenthesized, Roman numerals, etc.) with ordinary "
+     "digits, with underscores around them."},
+    {"Localized.ck16.description",
+     "Letters and digits: full-width \u2192 ASCII\nUnderscore: full-width \u2192 ASCII\nKana: "
+     "half-width \u2192 full-width"},
+    {"Localized.ck12.description", "Makes extensions lower case. Also turns jpeg into jpg."},
+    {"Localized.ck19.description", "Replaces blanks with underscores."},
+    {"Localized.ck20.description", "Removes blanks and hyphens right before the extension."},
+    {"Localized.ck10.description", "Applies the Unicode normalization NFKC."},
+    {"Localized.ck15.description",
+     "Replaces characters outside the Unicode BMP (U+10000 and above) with underscores."},
+    {"Localized.ck17.description",
+     "Replaces characters that Shift-JIS cannot hold with underscores."},
+    {"Localized.ck18.description", "Replaces non-ASCII characters with underscores."},
 };
 
 // Japanese, in the words of Japanese Linux desktops (GNOME, KDE) and of
@@ -204,6 +240,32 @@ constexpr Entry kJapanese[] = {
     {"LocalizedMenu.kFind", "検索..."},
     {"LocalizedMenu.kShowInFinder", "ファイルマネージャーで表示"},
     {"RegExBuiltin.kAlert_Metacharacters", "メタ文字 ^ $ \\b は単独では使用できません。"},
+    {"Localized.ck1.description", "制御文字を削除します。"},
+    {"Localized.ck2.description", "先頭、末尾、拡張子のドット前の空白文字を削除します。"},
+    {"Localized.ck3.description", "合成できない結合文字（IVSの異体字タグなど）を削除します。"},
+    {"Localized.ck4.description", "幅がゼロの空白文字を削除します。"},
+    {"Localized.ck5.description", "肌色を指定する絵文字モディファイアを削除します。"},
+    {"Localized.ck6.description", "国旗絵文字の地域指定文字を削除します。"},
+    {"Localized.ck13.description",
+     "望ましくないCJK文字（CJK部首補助／康煕部首／縦組用約物）を解決します。"},
+    {"Localized.ck11.description", "互換漢字を統合漢字に変換します。"},
+    {"Localized.ck7.description",
+     "Windowsで作られたファイルに見られるShift-JISの13区外字化けを直します。"},
+    {"Localized.ck8.description", "Windowsで名称に使用できない文字をアンダースコアに置換します。"},
+    {"Localized.ck9.description",
+     "Windowsのユーザー定義外字などに使用されるPUA領域の文字をアンダースコアに置換します。"},
+    {"Localized.ck14.description",
+     "数字記号（丸数字／括弧数字／ローマ数字など）を普通の数字に置換します。"
+     "前後にアンダースコアも付けます。"},
+    {"Localized.ck16.description", "英数字：全角→欧字\nアンダースコア：全角→欧字\n仮名 半角→全角"},
+    {"Localized.ck12.description", "拡張子を小文字にします。ついでに jpeg を jpg にします。"},
+    {"Localized.ck19.description", "空白文字をアンダースコアに置換します。"},
+    {"Localized.ck20.description", "拡張子直前の空白文字とハイフン類を削除します。"},
+    {"Localized.ck10.description", "Unicode正規化のNFKCを適用します。"},
+    {"Localized.ck15.description",
+     "UnicodeのBMP領域外（U+10000以降）をアンダースコアに置換します。"},
+    {"Localized.ck17.description", "非シフトJIS文字をアンダースコアに置換します。"},
+    {"Localized.ck18.description", "非ASCII文字をアンダースコアに置換します。"},
 };
 
 std::string& Active() {
@@ -225,11 +287,14 @@ bool IsJapanese(std::string_view lang) {
   return LanguagePart(lang) == "ja";
 }
 
+// The full key, or else the name alone ("ck1", "ck1.description").
 template <std::size_t N>
 const Entry* Find(const Entry (&table)[N], std::string_view key) {
-  const bool fullKey = key.find('.') != std::string_view::npos;
   for (const Entry& e : table) {
-    if (fullKey ? e.key == key : e.key.substr(e.key.find('.') + 1) == key) return &e;
+    if (e.key == key) return &e;
+  }
+  for (const Entry& e : table) {
+    if (e.key.substr(e.key.find('.') + 1) == key) return &e;
   }
   return nullptr;
 }
@@ -283,6 +348,14 @@ std::string Text(std::string_view key, std::string_view lang) {
   return std::string();
 }
 
+std::string RuleDescriptionKey(std::string_view labelKey) {
+  return "Localized." + std::string(labelKey) + ".description";
+}
+
+std::string RuleDescription(std::string_view labelKey, std::string_view lang) {
+  return Text(RuleDescriptionKey(labelKey), lang);
+}
+
 std::vector<std::string> TableKeys(std::string_view lang) {
   std::vector<std::string> keys;
   if (LanguagePart(lang) == "ja") {
@@ -307,37 +380,17 @@ std::string AboutText(std::string_view appName, std::string_view lang) {
 
 namespace Localized {
 QUILLANE_TEXT(Localized, kRename)
-QUILLANE_TEXT(Localized, ck1)
-QUILLANE_TEXT(Localized, ck2)
-QUILLANE_TEXT(Localized, ck3)
-QUILLANE_TEXT(Localized, ck4)
-QUILLANE_TEXT(Localized, ck5)
-QUILLANE_TEXT(Localized, ck6)
-QUILLANE_TEXT(Localized, ck7)
-QUILLANE_TEXT(Localized, ck8)
-QUILLANE_TEXT(Localized, ck9)
-QUILLANE_TEXT(Localized, ck10)
-QUILLANE_TEXT(Localized, ck12)
-QUILLANE_TEXT(Localized, ck11)
 QUILLANE_TEXT(Localized, Current_Name)
 QUILLANE_TEXT(Localized, Rename_To)
-QUILLANE_TEXT(Localized, ck13)
-QUILLANE_TEXT(Localized, ck14)
-QUILLANE_TEXT(Localized, ck15)
-QUILLANE_TEXT(Localized, ck16)
-QUILLANE_TEXT(Localized, ck17)
 QUILLANE_TEXT(Localized, kReload)
 QUILLANE_TEXT(Localized, Reset_Sidebar)
 QUILLANE_TEXT(Localized, Turn_Off_All_Targets)
-QUILLANE_TEXT(Localized, ck18)
-QUILLANE_TEXT(Localized, ck19)
 QUILLANE_TEXT(Localized, Turn_On_All_Targets)
 QUILLANE_TEXT(Localized, Change_Log)
 QUILLANE_TEXT(Localized, Turn_Off_All_Sidebar)
 QUILLANE_TEXT(Localized, Adjust_Position)
 QUILLANE_TEXT(Localized, Show_Sidebar_Descriptions)
 QUILLANE_TEXT(Localized, Dont_Show_Sidebar_Descriptions)
-QUILLANE_TEXT(Localized, ck20)
 QUILLANE_TEXT(Localized, Conflict_Exists)
 QUILLANE_TEXT(Localized, Conflict_Duplicate)
 QUILLANE_TEXT(Localized, Conflict_TooLong)

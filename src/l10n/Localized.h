@@ -28,8 +28,14 @@ std::string ChooseLanguage(const std::vector<std::string>& preferred);
 std::vector<std::string> PreferredFromEnvironment();
 
 // The text for a key, either the full key ("Localized.ck1") or the text's
-// name alone ("ck1", "kRename", "kLang"). An unknown key gives "".
+// name alone ("ck1", "ck1.description", "kRename", "kLang"). An unknown key gives "".
 std::string Text(std::string_view key, std::string_view lang = {});
+
+// A rule's description, found by its label key (the catalogue's labelKey,
+// "ck1"): the key is the label's with ".description" added,
+// "Localized.ck1.description". Empty for an unknown rule.
+std::string RuleDescriptionKey(std::string_view labelKey);
+std::string RuleDescription(std::string_view labelKey, std::string_view lang = {});
 
 // Full keys held by a language's table, in declaration order ("en" or "ja").
 std::vector<std::string> TableKeys(std::string_view lang);
@@ -41,37 +47,17 @@ std::string AboutText(std::string_view appName, std::string_view lang = {});
 
 namespace Localized {
 std::string kRename(std::string_view lang = {});
-std::string ck1(std::string_view lang = {});
-std::string ck2(std::string_view lang = {});
-std::string ck3(std::string_view lang = {});
-std::string ck4(std::string_view lang = {});
-std::string ck5(std::string_view lang = {});
-std::string ck6(std::string_view lang = {});
-std::string ck7(std::string_view lang = {});
-std::string ck8(std::string_view lang = {});
-std::string ck9(std::string_view lang = {});
-std::string ck10(std::string_view lang = {});
-std::string ck12(std::string_view lang = {});
-std::string ck11(std::string_view lang = {});
 std::string Current_Name(std::string_view lang = {});
 std::string Rename_To(std::string_view lang = {});
-std::string ck13(std::string_view lang = {});
-std::string ck14(std::string_view lang = {});
-std::string ck15(std::string_view lang = {});
-std::string ck16(std::string_view lang = {});
-std::string ck17(std::string_view lang = {});
 std::string kReload(std::string_view lang = {});
 std::string Reset_Sidebar(std::string_view lang = {});
 std::string Turn_Off_All_Targets(std::string_view lang = {});
-std::string ck18(std::string_view lang = {});
-std::string ck19(std::string_view lang = {});
 std::string Turn_On_All_Targets(std::string_view lang = {});
 std::string Change_Log(std::string_view lang = {});
 std::string Turn_Off_All_Sidebar(std::string_view lang = {});
 std::string Adjust_Position(std::string_view lang = {});
 std::string Show_Sidebar_Descriptions(std::string_view lang = {});
 std::string Dont_Show_Sidebar_Descriptions(std::string_view lang = {});
-std::string ck20(std::string_view lang = {});
 std::string Conflict_Exists(std::string_view lang = {});
 std::string Conflict_Duplicate(std::string_view lang = {});
 std::string Conflict_TooLong(std::string_view lang = {});

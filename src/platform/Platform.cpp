@@ -53,6 +53,10 @@ std::int64_t SystemVersion() {
   return packed;
 }
 
+bool UsesFlatListStyle() {
+  return SystemVersion() >= 110000;
+}
+
 void SetSystemVersion(std::optional<std::int64_t> packed) {
   SystemVersionOverride() = packed;
 }

@@ -20,9 +20,12 @@ namespace Platform {
 QString OSVersionText();
 
 // The system's version packed two decimal digits per component (14.4.1 is
-// 140401; 0 when it cannot be read), read once from OSVersionText. Drawing
-// code compares it with 110000.
+// 140401; 0 when it cannot be read), read once from OSVersionText.
 std::int64_t SystemVersion();
+// Whether lists and their frames are drawn in the flat style of macOS 11 and
+// later (white headers, light separators) rather than the older bevelled
+// one; asked by drawing code instead of comparing versions itself.
+bool UsesFlatListStyle();
 // Pins what SystemVersion returns (tests); nullopt restores the system's.
 void SetSystemVersion(std::optional<std::int64_t> packed);
 // The packing itself: "14.4.1\n" -> 140401, "11" -> 110000,

@@ -166,7 +166,7 @@ QSize myListBoxHeader::sizeHint() const {
 void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   if (!rect.isValid()) return;
   const bool dark = Platform::IsDarkAppearance();
-  const bool modern = Platform::SystemVersion() >= 110000;
+  const bool modern = Platform::UsesFlatListStyle();
   const bool last = logicalIndex == count() - 1;
   painter->save();
   QColor fill, bottom, separator;

@@ -341,8 +341,7 @@ class Window1::Surface : public QWidget {
     if (dark) {
       line = QColor(0, 0, 0);
     } else {
-      line =
-          Platform::SystemVersion() < 110000 ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xE0, 0xE0, 0xE0);
+      line = Platform::UsesFlatListStyle() ? QColor(0xE0, 0xE0, 0xE0) : QColor(0xC0, 0xC0, 0xC0);
     }
     painter.fillRect(QRect(list.left() - 1, 0, 1, height()), line);
     painter.fillRect(QRect(list.left() - 1, list.top() - 1, width() - list.left() + 1, 1), line);

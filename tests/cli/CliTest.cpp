@@ -265,6 +265,49 @@ TEST(CliArguments, HelpVersionAndRuleList) {
   }
 }
 
+// --long adds each rule's description: under its line in text (the width
+// conversions' in three lines), as "description" in JSON; the rest of the
+// listing is the plain one.
+TEST(CliArguments, RuleListWithDescriptions) {
+  const Outcome plain = RunCli({"--list-rules"});
+  const Outcome text = RunCli({"--list-rules", "--long"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  std::vector<std::string> ruleLines, descriptions;
+  for (const std::string& line : Lines(text.out)) {
+    (line.rfind("         ", 0) == 0 ? descriptions : ruleLines).push_back(line);
+  }
+  EXPECT_EQ(ruleLines, Lines(plain.out));
+  EXPECT_EQ(descriptions.size(), 22u);  // twenty rules, one of them in three lines
+  const auto lines = Lines(text.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "         Removes control characters.");
+  const auto at = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("12  on ", 0) == 0; });
+  ASSERT_LE(at + 4, lines.end());
+  EXPECT_EQ(at[1], "         Letters and digits: full-width \u2192 ASCII");
+  EXPECT_EQ(at[3], "         Kana: half-width \u2192 full-width");
+  EXPECT_EQ(at[4].rfind("13  on ", 0), 0u);
+
+  const Outcome json = RunCli({"--list-rules", "--long", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto rules = nlohmann::json::parse(json.out);
+  const auto shortRules = nlohmann::json::parse(RunCli({"--list-rules", "--json"}).out);
+  ASSERT_EQ(rules.size(), shortRules.size());
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    auto rule = rules[k];
+    ASSERT_TRUE(rule.contains("description")) << k;
+    EXPECT_FALSE(rule["description"].get<std::string>().empty()) << k;
+    rule.erase("description");
+    EXPECT_EQ(rule, shortRules[k]);
+  }
+  EXPECT_EQ(rules[19]["description"], "Replaces non-ASCII characters with underscores.");
+
+  const Outcome alone = RunCli({"--long", "x"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.err.find("'--long' goes with '--list-rules' only"), std::string::npos)
+      << alone.err;
+}
+
 TEST(CliArguments, LongOptionPrefixesAndDryRunMeanTheSame) {
   const std::string input = "Photo.JPG\n";
   const Outcome full = RunCli({"--names", "--json", "--rules", kRow13}, input);

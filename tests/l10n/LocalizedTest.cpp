@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RuleCatalogue.h"
 #include "l10n/Localized.h"
 
 namespace {
@@ -18,33 +19,34 @@ struct TextRow {
   const char* english;
 };
 
-// Every text with its key and its exact English wording.
+// Every text with its key and its exact English wording; the function that
+// gives it, where there is one (the rules' labels are found by their keys).
 const TextRow kTexts[] = {
     {Localized::kRename, "Localized.kRename", "Rename"},
-    {Localized::ck1, "Localized.ck1", "Remove \u2013 Control Characters"},
-    {Localized::ck2, "Localized.ck2", "Remove - Beginning and Ending Spaces"},
-    {Localized::ck3, "Localized.ck3", "Remove - Noncomposable Combining Characters"},
-    {Localized::ck4, "Localized.ck4", "Remove - Characters with Zero Width"},
-    {Localized::ck5, "Localized.ck5", "Remove - Emoji Modifiers"},
-    {Localized::ck6, "Localized.ck6", "Remove - Regional Indicator Symbols"},
-    {Localized::ck7, "Localized.ck7", "Replace - Garbled Shift-JIS External Characters"},
-    {Localized::ck8, "Localized.ck8", "Replace - Windows Invalid Characters"},
-    {Localized::ck9, "Localized.ck9", "Replace - Private Use Area (PUA)"},
-    {Localized::ck10, "Localized.ck10", "Convert - Unicode Normalization (NFKC)"},
-    {Localized::ck12, "Localized.ck12", "Convert - Extensions to Lower Case"},
-    {Localized::ck11, "Localized.ck11", "Convert - CJK Compatibility Ideographs"},
+    {nullptr, "Localized.ck1", "Remove \u2013 Control Characters"},
+    {nullptr, "Localized.ck2", "Remove - Beginning and Ending Spaces"},
+    {nullptr, "Localized.ck3", "Remove - Noncomposable Combining Characters"},
+    {nullptr, "Localized.ck4", "Remove - Characters with Zero Width"},
+    {nullptr, "Localized.ck5", "Remove - Emoji Modifiers"},
+    {nullptr, "Localized.ck6", "Remove - Regional Indicator Symbols"},
+    {nullptr, "Localized.ck7", "Replace - Garbled Shift-JIS External Characters"},
+    {nullptr, "Localized.ck8", "Replace - Windows Invalid Characters"},
+    {nullptr, "Localized.ck9", "Replace - Private Use Area (PUA)"},
+    {nullptr, "Localized.ck10", "Convert - Unicode Normalization (NFKC)"},
+    {nullptr, "Localized.ck12", "Convert - Extensions to Lower Case"},
+    {nullptr, "Localized.ck11", "Convert - CJK Compatibility Ideographs"},
     {Localized::Current_Name, "Localized.Current_Name", "Current Name"},
     {Localized::Rename_To, "Localized.Rename_To", "Rename To"},
-    {Localized::ck13, "Localized.ck13", "Resolve - Undesirable CJK Characters"},
-    {Localized::ck14, "Localized.ck14", "Replace - Number Symbols to Numbers"},
-    {Localized::ck15, "Localized.ck15", "Replace  - Characters outside BMP"},
-    {Localized::ck16, "Localized.ck16", "Replace  - Full-width alphanumeric characters, etc."},
-    {Localized::ck17, "Localized.ck17", "Replace - Non Shift-JIS Characters"},
+    {nullptr, "Localized.ck13", "Resolve - Undesirable CJK Characters"},
+    {nullptr, "Localized.ck14", "Replace - Number Symbols to Numbers"},
+    {nullptr, "Localized.ck15", "Replace  - Characters outside BMP"},
+    {nullptr, "Localized.ck16", "Replace  - Full-width alphanumeric characters, etc."},
+    {nullptr, "Localized.ck17", "Replace - Non Shift-JIS Characters"},
     {Localized::kReload, "Localized.kReload", "Reload"},
     {Localized::Reset_Sidebar, "Localized.Reset_Sidebar", "Reset Sidebar"},
     {Localized::Turn_Off_All_Targets, "Localized.Turn_Off_All_Targets", "Turn Off All in List"},
-    {Localized::ck18, "Localized.ck18", "Replace - Non ASCII Characters"},
-    {Localized::ck19, "Localized.ck19", "Replace - Spaces"},
+    {nullptr, "Localized.ck18", "Replace - Non ASCII Characters"},
+    {nullptr, "Localized.ck19", "Replace - Spaces"},
     {Localized::Turn_On_All_Targets, "Localized.Turn_On_All_Targets", "Turn On All in List"},
     {Localized::Change_Log, "Localized.Change_Log", "Change Log"},
     {Localized::Turn_Off_All_Sidebar, "Localized.Turn_Off_All_Sidebar", "Turn Off All in Sidebar"},
@@ -53,7 +55,7 @@ const TextRow kTexts[] = {
      "Show Sidebar Descriptions"},
     {Localized::Dont_Show_Sidebar_Descriptions, "Localized.Dont_Show_Sidebar_Descriptions",
      "Don\u2019t Show Sidebar Descriptions"},
-    {Localized::ck20, "Localized.ck20", "Remove - Spaces and hyphens before the extension"},
+    {nullptr, "Localized.ck20", "Remove - Spaces and hyphens before the extension"},
     {Localized::Conflict_Exists, "Localized.Conflict_Exists",
      "Another item in this folder already has this name."},
     {Localized::Conflict_Duplicate, "Localized.Conflict_Duplicate",
@@ -146,7 +148,33 @@ TEST_F(LocalizedTest, EveryFunctionGivesItsEnglishTextAndItsJapaneseEntry) {
     const std::string name = std::string(row.key).substr(std::string(row.key).find('.') + 1);
     EXPECT_EQ(L10n::Text(name, "ja"), japanese);
   }
-  EXPECT_EQ(L10n::TableKeys("en").size(), std::size(kTexts));
+  // Besides these, each rule's description.
+  EXPECT_EQ(L10n::TableKeys("en").size(), std::size(kTexts) + RuleCatalogue::kRuleCount);
+}
+
+// Every rule of the catalogue has its label and its description, found by the
+// label key alone, in both languages; the sidebar and the CLI show them.
+TEST_F(LocalizedTest, EveryRuleHasALabelAndADescriptionInBothLanguages) {
+  for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
+    SCOPED_TRACE(rule.id);
+    EXPECT_EQ(L10n::RuleDescriptionKey(rule.labelKey),
+              std::string("Localized.") + rule.descriptionKey);
+    for (const char* lang : {"en", "ja"}) {
+      EXPECT_FALSE(L10n::Text(rule.labelKey, lang).empty()) << lang;
+      EXPECT_FALSE(L10n::RuleDescription(rule.labelKey, lang).empty()) << lang;
+      EXPECT_EQ(L10n::Text(rule.descriptionKey, lang), L10n::RuleDescription(rule.labelKey, lang));
+    }
+    EXPECT_NE(L10n::RuleDescription(rule.labelKey, "ja"),
+              L10n::RuleDescription(rule.labelKey, "en"));
+  }
+  EXPECT_EQ(L10n::RuleDescription("ck1", "en"), "Removes control characters.");
+  EXPECT_EQ(L10n::RuleDescription("ck19", "ja"), "空白文字をアンダースコアに置換します。");
+  // The width conversions' description is three lines.
+  EXPECT_EQ(L10n::RuleDescription("ck16", "en"),
+            "Letters and digits: full-width \u2192 ASCII\nUnderscore: full-width \u2192 ASCII\n"
+            "Kana: half-width \u2192 full-width");
+  EXPECT_EQ(L10n::RuleDescription("ck99", "en"), "");
+  EXPECT_EQ(L10n::RuleDescription("kRename", "en"), "");
 }
 
 TEST_F(LocalizedTest, JapaneseTableHasExactlyTheEnglishKeys) {
@@ -223,7 +251,7 @@ TEST_F(LocalizedTest, JapaneseFollowsTheGlossary) {
       EXPECT_EQ(text.compare(at + 12, 3, "ー"), 0);
     }
   }
-  EXPECT_EQ(Localized::ck13("ja").rfind("解決 - ", 0), 0u);  // 解決 -
+  EXPECT_EQ(L10n::Text("ck13", "ja").rfind("解決 - ", 0), 0u);  // 解決 -
 }
 
 struct CountRow {

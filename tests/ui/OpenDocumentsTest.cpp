@@ -200,7 +200,11 @@ TEST_F(HandOffTest, OnlyARequestWithTheSendersGoAheadIsTakenIn) {
       socket.flush();
     }
     socket.disconnectFromServer();
-    uitest::Pump(100);
+    // The server lets a request go when its sender disconnects; a taken one
+    // has been passed on by then.
+    EXPECT_TRUE(uitest::WaitUntil([&] {
+      return !server->Receiving() && received.activations.size() == (c.taken ? 1u : 0u);
+    })) << c.what;
     EXPECT_EQ(received.paths.size(), c.taken ? 3u : 0u) << c.what;
     EXPECT_EQ(received.activations.size(), c.taken ? 1u : 0u) << c.what;
   }

@@ -17,14 +17,14 @@
 
 namespace SR {
 
-#define QUILLANE_SR_DECLARE(row, id, labelKey, descriptionKey, defaultOn) \
-  namespace InPlace {                                                     \
-  bool id(std::string_view name, std::string& out);                       \
-  }                                                                       \
-  namespace MayChange {                                                   \
-  bool id(std::string_view name);                                         \
-  }                                                                       \
-  inline constexpr InPlaceForm::PublicFunction& id =                      \
+#define QUILLANE_SR_DECLARE(row, id, labelKey, defaultOn) \
+  namespace InPlace {                                     \
+  bool id(std::string_view name, std::string& out);       \
+  }                                                       \
+  namespace MayChange {                                   \
+  bool id(std::string_view name);                         \
+  }                                                       \
+  inline constexpr InPlaceForm::PublicFunction& id =      \
       InPlaceForm::Public<&InPlace::id, &MayChange::id>;
 
 // The twenty rules.

@@ -1,0 +1,1 @@
+#include "../engine/Utf8.h"
