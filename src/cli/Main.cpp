@@ -3,12 +3,15 @@
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sys/mman.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +67,8 @@ RenameSimulation::Options SimulationOptions(const CliOptions::Options& o) {
 // temporary name, which would leave an item under that name. A second signal
 // ends the process at once, also one blocked in a system call on a share
 // that does not answer (the journal makes that run undoable).
-volatile sig_atomic_t gStopSignal = 0;
+// Atomic: the signal thread writes it while the walk reads it.
+std::atomic<int> gStopSignal{0};
 
 sigset_t gDeferred;
 bool gDeferring = false;
@@ -73,10 +77,10 @@ bool gDeferring = false;
 // with the default action, which ends every thread, waiting in the kernel or
 // not.
 void TookSignal(int signal) {
-  if (gStopSignal == 0) {
-    gStopSignal = signal;
-    return;
-  }
+  // sigwait and sigtimedwait hand each signal to one caller only, so a
+  // second call here is a second signal, whichever thread takes it.
+  int none = 0;
+  if (gStopSignal.compare_exchange_strong(none, signal)) return;
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -113,12 +117,12 @@ void DeferStopSignals() {
 // the signal thread to be scheduled: it is taken here then, so that a
 // signal sent before this call is never missed.
 bool StopRequested() {
-  if (gStopSignal == 0 && gDeferring) {
+  if (gStopSignal.load() == 0 && gDeferring) {
     const timespec now{0, 0};
     const int signal = sigtimedwait(&gDeferred, nullptr, &now);
     if (signal > 0) TookSignal(signal);
   }
-  return gStopSignal != 0;
+  return gStopSignal.load() != 0;
 }
 
 // Ends the process by the signal that stopped it, as the default action would.
@@ -314,7 +318,7 @@ class PathReport final : public CliWalk::Sink {
             std::string(kProgram) + ": interrupted; every entry was handled and reported\n";
         err_.Flush();
       }
-      DieOfSignal(gStopSignal);
+      DieOfSignal(gStopSignal.load());
     }
     if (!o_.apply && !o_.json && counts.renamable > 0) CliReport::ApplyHint(counts.renamable);
     if (!out_.ok()) return 1;
