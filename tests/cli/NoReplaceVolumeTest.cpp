@@ -62,7 +62,10 @@ class NoReplaceVolume : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (mounted_) std::system(("umount " + mount_).c_str());
+    if (mounted_) {
+      const int status = std::system(("umount " + mount_).c_str());
+      (void)status;  // best effort: a mount that is gone already needs nothing
+    }
     if (!base_.empty()) {
       std::error_code ec;
       fs::remove_all(base_, ec);
@@ -86,8 +89,9 @@ class NoReplaceVolume : public ::testing::Test {
       const char* asan = std::getenv("ASAN_OPTIONS");
       const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
       ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-      ::freopen("/dev/null", "w", stdout);
-      ::freopen(errFile.c_str(), "w", stderr);
+      if (!::freopen("/dev/null", "w", stdout) || !::freopen(errFile.c_str(), "w", stderr)) {
+        ::_exit(127);
+      }
       const std::string inject =
           std::string("inject=") + syscall + ":delay_enter=" + std::to_string(delayUs);
       const std::string trace = std::string("trace=") + syscall;

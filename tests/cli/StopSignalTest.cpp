@@ -63,8 +63,10 @@ pid_t Start(const std::vector<std::string>& args, const std::string& io, const s
     const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    ::freopen((io + "/out").c_str(), "w", stdout);
-    ::freopen((io + "/err").c_str(), "w", stderr);
+    if (!::freopen((io + "/out").c_str(), "w", stdout) ||
+        !::freopen((io + "/err").c_str(), "w", stderr)) {
+      ::_exit(127);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -170,7 +172,7 @@ TEST(StopSignal, TheSecondSignalEndsARunBlockedOnAHungShare) {
     second = WaitFor(pid, 5s);
   }
   ::kill(daemon, SIGCONT);
-  std::system(("umount " + mount).c_str());
+  EXPECT_EQ(std::system(("umount " + mount).c_str()), 0);
   ::waitpid(daemon, nullptr, 0);
   if (!second) {
     ::kill(pid, SIGKILL);

@@ -594,7 +594,7 @@ TEST_F(RealDirectoryRename, FolderSwappedForALinkAfterIntakeIsNotRenamedIn) {
   // Another program moves Z away and puts a link to a folder outside in its
   // place, between the intake and the rename.
   std::filesystem::rename(dir + "/Z", dir + "/Z moved");
-  ::symlink(outside.c_str(), (dir + "/Z").c_str());
+  ASSERT_EQ(::symlink(outside.c_str(), (dir + "/Z").c_str()), 0);
   auto outcomes = Run(entries);
 
   EXPECT_EQ(outcomes[0].outcome, Outcome::Refused);
@@ -613,7 +613,7 @@ TEST_F(RealDirectoryRename, FolderSwappedForALinkAfterIntakeIsNotRenamedIn) {
 
 TEST_F(RealDirectoryRename, FolderHandleSeesItsItems) {
   Touch("one", "");
-  ::symlink("/nonexistent/target", (dir + "/dangling").c_str());
+  ASSERT_EQ(::symlink("/nonexistent/target", (dir + "/dangling").c_str()), 0);
   FileSys::FileSystem& fs = FileSys::Real();
   EXPECT_TRUE(fs.Exists(dir + "/dangling"));  // a link holds its name even when dangling
   Error error = Error::Other;

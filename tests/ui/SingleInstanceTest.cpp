@@ -220,7 +220,7 @@ TEST_F(SingleInstanceTest, OnlyAPrivateFolderOfOursIsTaken) {
       {"a link to a private folder of ours",
        [this](const std::string& p) {
          ::mkdir(Path("real").c_str(), 0700);
-         ::symlink(Path("real").c_str(), p.c_str());
+         EXPECT_EQ(::symlink(Path("real").c_str(), p.c_str()), 0);
        },
        false, false},
       {"a file", [](const std::string& p) { ::close(::creat(p.c_str(), 0600)); }, false, false},
