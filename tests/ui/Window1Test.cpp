@@ -657,8 +657,9 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
 
   EXPECT_EQ(cell(undecodable, 0, Qt::DisplayRole), QStringLiteral("name\\x81.txt"));
   EXPECT_EQ(model->Entry(rowOf(undecodable)).proposedName, "");
-  // Short enough for the column; the tooltip says why and what to try.
-  EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole), QStringLiteral("(unchanged: unknown encoding)"));
+  // Short enough for the column; the tooltip says why and what to try. KOI8-R
+  // and CP866 read every byte, so such a name is ambiguous, never decoded.
+  EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole), QStringLiteral("(unchanged: encoding unclear)"));
   EXPECT_TRUE(
       cell(undecodable, 1, Qt::ToolTipRole).startsWith(QStringLiteral("The name is not UTF-8")));
   EXPECT_TRUE(cell(undecodable, 1, Qt::ToolTipRole).contains(QStringLiteral("--from-encoding")));
