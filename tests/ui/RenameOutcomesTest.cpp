@@ -206,7 +206,11 @@ TEST_F(RenameOutcomesTest, AnUnwritableJournalIsAskedAboutOnce) {
   for (const Step& step : steps) {
     if (step.answer == nullptr) uitest::Drop(w, uitest::Urls({b}));
     int asked = 0;
-    QTimer::singleShot(0, [&] {
+    // Owned by this step, so that a timer the click never waited for (no
+    // question came) cannot fire later, in another test, on a gone window.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* box = w->findChild<QMessageBox*>(QStringLiteral("JournalUnwritable"));
       if (box == nullptr) return;
       ++asked;
@@ -215,6 +219,7 @@ TEST_F(RenameOutcomesTest, AnUnwritableJournalIsAskedAboutOnce) {
         if (button->text() == QLatin1String(step.answer)) button->click();
       }
     });
+    answer.start(0);
     ASSERT_TRUE(w->PushButtonRun->isEnabled());
     w->PushButtonRun->click();
     EXPECT_EQ(asked, step.answer ? 1 : 0) << (step.answer ? step.answer : "second run");

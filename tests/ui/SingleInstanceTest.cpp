@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -377,11 +378,6 @@ TEST_F(SingleInstanceTest, ASquatterSocketOfAnotherUserIsNeverWrittenTo) {
 // The other direction: a process of another user that reaches the running
 // copy's socket is cut off before anything it sends is read.
 TEST_F(SingleInstanceTest, TheRunningCopyClosesAConnectionFromAnotherUserUnread) {
-  // Under ctest with Debian's fortified build this test process crashed
-  // (SIGSEGV) and left the other user's child holding ctest's pipe open.
-  // Skipped until that crash is understood; the client-side squatter test
-  // above still checks the peer's user.
-  GTEST_SKIP() << "crashes under ctest in the fortified build; under investigation";
   SKIP_WITHOUT_OTHER_USER(other);
   ::chmod(dir_.path().toLocal8Bit().constData(), 0755);
   const std::string path = Path("open.socket");
@@ -398,9 +394,17 @@ TEST_F(SingleInstanceTest, TheRunningCopyClosesAConnectionFromAnotherUserUnread)
   request.append('\x01');  // the go-ahead, sent at once
   int answer[2];
   ASSERT_EQ(::pipe(answer), 0);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(answer[0]);
+    // Dies with this test process and never holds the runner's output open.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(4);
+    const int null = ::open("/dev/null", O_WRONLY);
+    (void)!::dup2(null, STDOUT_FILENO);
+    (void)!::dup2(null, STDERR_FILENO);
+    ::alarm(10);
     if (::setgid(other->pw_gid) != 0 || ::setuid(other->pw_uid) != 0) ::_exit(2);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -438,8 +442,6 @@ TEST_F(SingleInstanceTest, TheRunningCopyClosesAConnectionFromAnotherUserUnread)
 // A request that has begun to arrive holds the intake; a finished one, or
 // one that never completes within kGatherMs, does not.
 TEST_F(SingleInstanceTest, AnArrivingRequestHoldsTheIntakeUntilItIsComplete) {
-  // Crashed (SIGSEGV) like the test above in the fortified build.
-  GTEST_SKIP() << "crashes in the fortified build; under investigation";
   const QString name = dir_.filePath(QStringLiteral("hold.socket"));
   std::vector<std::string> received;
   OpenDocuments::Server server([&received](const std::string& p) { received.push_back(p); });
