@@ -27,10 +27,11 @@ Walk::Walk(const RuleCatalogue::Checks& checks, const RenameSimulation::Options&
       stream_(queue_, threads_),
       reader_(queue_, stream_, options.compositionIsChange) {}
 
+// The walking thread offers batches to the helpers: it ends first.
 Walk::~Walk() {
   stream_.Stop();
-  queue_.StopHelpers();
   if (walker_.joinable()) walker_.join();
+  queue_.StopHelpers();
 }
 
 // A folder the walk has finished with: nothing more of it comes.
