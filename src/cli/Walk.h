@@ -56,14 +56,18 @@ class Walk {
   void WalkArgument(std::size_t index, bool recursive);
   void Done(Folder* folder);
 
+  // Threads that simulate: the reporting one, the walking one while it
+  // waits, and threads_ - 2 helpers.
   const unsigned threads_;
   // Folders stay open until their entries are handed on (for renaming).
   const bool hold_;
+  // Read by the walking thread, moved by the sink's renames (Moved).
   ArgumentList arguments_;
+  // Declared before the stream and the reader, which use it.
   SimulationQueue queue_;
   EventStream stream_;
   FolderReader reader_;  // the walking thread's
-  std::thread walker_;
+  std::thread walker_;   // runs WalkAll while the calling thread reports
 };
 
 }  // namespace CliWalk
