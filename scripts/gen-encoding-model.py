@@ -28,6 +28,8 @@ normalizes text can change it; keep it away from clang-format.
 """
 import glob
 import math
+import os
+import subprocess
 import sys
 import unicodedata
 
@@ -50,6 +52,11 @@ MAX_COST = 255
 KEEP = {"ja": 60000}   # most frequent bigrams kept per language
 MIN_COUNT = {"ja": 2}   # others keep every bigram seen
 STOP_WEIGHT = 300
+WORD_FORMS = set(os.environ.get("FORMS", "").split(",")) - {""}
+# Languages whose lexicon holds every inflected form (the others: dictionary
+# entries only; unmunch makes tens of millions of Italian and Portuguese forms).
+LEXICON_FORMS = {"ru", "en", "fr", "de", "es"}
+SHORT_WORD = int(os.environ.get("SHORT_WORD", "4"))  # longest word of the lexicon, in letters
 JA_COST_ONE = 7000     # an ipadic entry of this cost counts once,
 JA_COST_DOUBLE = 1000  # each this much less doubles it,
 JA_MAX_WEIGHT = 64     # up to this
@@ -88,7 +95,7 @@ def ja_weight(cost):
     return max(1, min(JA_MAX_WEIGHT, int(round(2 ** ((JA_COST_ONE - cost) / JA_COST_DOUBLE)))))
 
 
-def words(lang):
+def words(lang, forms=False):
     if lang == "ja":
         for path in sorted(glob.glob("/usr/share/mecab/dic/ipadic/*.csv")):
             with open(path, encoding="euc_jp", errors="strict") as f:
@@ -98,6 +105,16 @@ def words(lang):
                         yield fields[0], ja_weight(int(fields[3]))
         return
     path = "/usr/share/hunspell/%s.dic" % HUNSPELL[lang]
+    if forms or lang in WORD_FORMS:
+        # Every inflected form, as unmunch (hunspell-tools) expands the
+        # dictionary with its affix rules: names are made of inflected words.
+        forms = subprocess.run(["unmunch", path, path[:-4] + ".aff"], check=True,
+                               capture_output=True).stdout.decode("utf-8", "replace")
+        for w in forms.splitlines():
+            w = w.strip()
+            if w:
+                yield w, 1
+        return
     with open(path, encoding="utf-8", errors="replace") as f:
         next(f)  # the entry count
         for line in f:
@@ -175,6 +192,31 @@ def model(lang):
     return unis, bis, q(oov)
 
 
+def word_key(lang_index, syms):
+    """FNV-1a over the language and the word's symbols; must match
+    EncodingModel's WordKey()."""
+    h = 0x811C9DC5
+    for v in [lang_index] + list(syms):
+        for byte in (v & 0xFF, v >> 8):
+            h ^= byte
+            h = (h * 0x01000193) & 0xFFFFFFFF
+    return h
+
+
+def lexicon(lang_index, lang):
+    """The short words of a language (up to SHORT_WORD letters, every form),
+    as keys: a reading made of such words is a real name far more often than
+    one whose short words no dictionary knows."""
+    if lang == "ja":
+        return set()
+    keys = set()
+    for w, _k in list(words(lang, lang in LEXICON_FORMS)) + [(w, 1) for w in stop_words(lang)]:
+        if not 1 <= len(w) <= SHORT_WORD or not allowed(lang, w) or not w.isalpha():
+            continue
+        keys.add(word_key(lang_index, [symbol(c) for c in w]))
+    return keys
+
+
 def main():
     for lang in LANGS:
         for s in ([] if lang == "ja" else EXEMPLARS[lang]):
@@ -189,15 +231,19 @@ def main():
     w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it and")
     w("// hunspell-pt-pt dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
+    w("// A lexicon of the words of up to %d letters of every language but Japanese;" % SHORT_WORD)
+    w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")
     w('#include "engine/EncodingModelTable.h"')
     w("")
     w("namespace EncodingModel::Table {")
-    all_uni, all_bi, spans = [], [], []
-    for lang in LANGS:
+    all_uni, all_bi, spans, all_words = [], [], [], []
+    for index, lang in enumerate(LANGS):
         unis, bis, oov = model(lang)
+        keys = sorted(lexicon(index, lang))
         spans.append((lang, len(all_uni), len(all_uni) + len(unis), len(all_bi),
-                      len(all_bi) + len(bis), oov))
+                      len(all_bi) + len(bis), oov, len(all_words), len(all_words) + len(keys)))
+        all_words += keys
         all_uni += unis
         all_bi += bis
         for s, _, _ in unis:
@@ -223,10 +269,15 @@ def main():
     for i in range(0, len(all_bi), 20):
         w("    " + " ".join("%d," % c for _, c in all_bi[i:i + 20]))
     w("};")
+    w("const int kShortWord = %d;" % SHORT_WORD)
+    w("const std::uint32_t kWordKeys[] = {")
+    for i in range(0, len(all_words), 8):
+        w("    " + " ".join("0x%08X," % k for k in all_words[i:i + 8]))
+    w("};")
     w("")
     w("const Language kLanguages[kLanguageCount] = {")
-    for lang, u0, u1, b0, b1, oov in spans:
-        w('    {"%s", %d, %d, %d, %d, %d},' % (lang, u0, u1, b0, b1, oov))
+    for lang, u0, u1, b0, b1, oov, w0, w1 in spans:
+        w('    {"%s", %d, %d, %d, %d, %d, %d, %d},' % (lang, u0, u1, b0, b1, oov, w0, w1))
     w("};")
     w("")
     w("}  // namespace EncodingModel::Table")

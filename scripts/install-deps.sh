@@ -22,9 +22,10 @@ gates=(clang libclang-rt-14-dev clang-format)
 # The dictionaries scripts/gen-encoding-model.py learns from; only for
 # regenerating src/engine/EncodingModelTable.cpp (and scripts/eval-decoding.py
 # compares with nkf and chardet), never needed to build or test. postgresql-15
-# only for its Snowball stop-word lists (tsearch_data/*.stop).
+# only for its Snowball stop-word lists (tsearch_data/*.stop); hunspell-tools
+# for unmunch, which expands the dictionaries into every word form.
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
-       hunspell-it hunspell-pt-pt postgresql-15)
+       hunspell-it hunspell-pt-pt hunspell-tools postgresql-15)
 
 want=("${core[@]}")
 if [ "${1:-}" = "--model" ]; then

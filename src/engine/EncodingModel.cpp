@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -136,6 +137,55 @@ constexpr int kLatinInRussian = kNat;
 constexpr int kCapitalsPenalty = kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
+// A short word beyond ASCII that the language's lexicon holds: a handful of
+// letters say little to the bigrams, while whether they make a word says a
+// lot (не against МЕ, файл against 徳別).
+constexpr int kKnownWord = 4 * kNat;
+
+std::uint32_t WordKey(int lang, const Symbol* word, std::size_t length) {
+  std::uint32_t h = 0x811C9DC5u;
+  auto mix = [&h](std::uint32_t v) {
+    for (std::uint32_t byte : {v & 0xFFu, (v >> 8) & 0xFFu}) {
+      h ^= byte;
+      h *= 0x01000193u;
+    }
+  };
+  mix(static_cast<std::uint32_t>(lang));
+  for (std::size_t i = 0; i < length; ++i) mix(static_cast<std::uint32_t>(word[i].symbol));
+  return h;
+}
+
+bool IsKnownWord(int lang, const Symbol* word, std::size_t length) {
+  const Table::Language& l = Table::kLanguages[lang];
+  const std::uint32_t key = WordKey(lang, word, length);
+  return std::binary_search(Table::kWordKeys + l.wordBegin, Table::kWordKeys + l.wordEnd, key);
+}
+
+bool IsBoundary(char32_t symbol) {
+  return symbol == U' ' || symbol == U'!' || symbol == U'0';
+}
+
+// What the short words before `end` add to a reading's cost in `lang`.
+int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
+  if (Table::kLanguages[lang].wordBegin == Table::kLanguages[lang].wordEnd) return 0;
+  int cost = 0;
+  for (std::size_t i = 1; i < end;) {
+    if (IsBoundary(symbols[i].symbol)) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    bool beyondAscii = false;
+    while (j < end && !IsBoundary(symbols[j].symbol)) beyondAscii |= symbols[j++].symbol >= 0x80;
+    const std::size_t length = j - i;
+    if (length <= static_cast<std::size_t>(Table::kShortWord) && beyondAscii) {
+      if (IsKnownWord(lang, &symbols[i], length)) cost -= kKnownWord;
+    }
+    i = j;
+  }
+  return cost;
+}
+
 bool IsJapaneseScript(char32_t c) {
   return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF00 && c <= 0xFFEF);
@@ -218,6 +268,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
       const int cur = index.Get(Index::UniKey(l, c));
       cost += (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
     }
+    cost += WordCost(lang, symbols, extension);
     if (cost < best) best = cost;
   }
   if (greek) {

@@ -9,7 +9,8 @@ constexpr int kLanguageCount = 8;
 
 // One language's slice of the arrays below: unigrams [uniBegin, uniEnd)
 // sorted by symbol, bigrams [biBegin, biEnd) sorted by key (first << 16 |
-// second); `oov` is the cost of a symbol the language never uses.
+// second); `oov` is the cost of a symbol the language never uses; short words
+// [wordBegin, wordEnd) of kWordKeys, sorted, hashed as WordKey() does.
 struct Language {
   const char* code;
   int uniBegin;
@@ -17,13 +18,19 @@ struct Language {
   int biBegin;
   int biEnd;
   int oov;
+  int wordBegin;
+  int wordEnd;
 };
+
+// The longest word the lexicon holds, in letters.
+extern const int kShortWord;
 
 extern const char16_t kUnigramSymbols[];
 extern const std::uint8_t kUnigramCosts[];
 extern const std::uint8_t kBackoffCosts[];
 extern const std::uint32_t kBigramKeys[];
 extern const std::uint8_t kBigramCosts[];
+extern const std::uint32_t kWordKeys[];
 extern const Language kLanguages[kLanguageCount];
 
 }  // namespace EncodingModel::Table
