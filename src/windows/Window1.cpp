@@ -27,6 +27,7 @@
 #include "engine/FileSystem.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
+#include "engine/RenameRun.h"
 #include "engine/RenameSimulation.h"
 #include "engine/UndoJournal.h"
 #include "l10n/Localized.h"
@@ -201,112 +202,58 @@ std::size_t ReadNames(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries
   return entries.size();
 }
 
-// Passes a run's record on to the journal (when there is one) and lets
-// Cancel stop the run after the item in flight: the entries after it lose
-// their proposals in the run's own copy, so the run passes over them.
-class StoppableJournal final : public RenameExecution::Journal {
+// The run's progress in the modal progress; Cancel stops the run after the
+// item in flight.
+class WorkProgress final : public RenameRun::Progress {
  public:
-  StoppableJournal(RenameExecution::Journal* journal, std::span<TargetEntry> entries,
-                   ModalWork::Control& control)
-      : journal_(journal), entries_(entries), control_(control) {}
-
-  bool Planned(std::span<RenameExecution::Step> steps) override {
-    control_.SetTotal(steps.size());
-    return journal_ == nullptr || journal_->Planned(steps);
-  }
-
-  void Done(const RenameExecution::Step& step,
-            const RenameExecution::EntryOutcome& outcome) override {
-    if (journal_ != nullptr) journal_->Done(step, outcome);
-    control_.SetDone(++done_);
-    if (!stopped_ && control_.Cancelled()) {
-      stopped_ = true;
-      for (std::size_t i = step.index + 1; i < entries_.size(); ++i)
-        entries_[i].proposedName.clear();
-    }
-  }
+  explicit WorkProgress(ModalWork::Control& control) : control_(control) {}
+  void Planned(std::size_t steps) override { control_.SetTotal(steps); }
+  void Done(std::size_t done) override { control_.SetDone(done); }
+  bool StopRequested() override { return control_.Cancelled(); }
 
  private:
-  RenameExecution::Journal* journal_;
-  std::span<TargetEntry> entries_;
   ModalWork::Control& control_;
-  std::size_t done_ = 0;
-  bool stopped_ = false;
 };
 
-// A rename run over `entries` (the window's copy), written ahead to
-// `journal` (null only when the user chose to rename without one). Returns
-// the journal's path when the run renamed something and can be undone, else "".
-std::string RunRename(FileSys::FileSystem& fs, std::vector<TargetEntry>& entries,
-                      std::vector<RenameExecution::EntryOutcome>& outcomes,
-                      std::unique_ptr<UndoJournal::Writer> journal, ModalWork::Control& control) {
-  StoppableJournal stoppable(journal.get(), entries, control);
-  outcomes = RenameExecution::Run(entries, fs, NewUuid, &stoppable);
-  if (!journal) return {};
-  journal->Finish();
-  const bool renamed = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) {
-    return o.outcome == RenameExecution::Outcome::Renamed;
-  });
-  return renamed ? journal->Path() : std::string();
+// An item a run or an undo left alone: its name and why.
+using NamedProblem = std::pair<std::string, std::string>;
+
+std::string UndoProblemReason(const UndoJournal::UndoItem& item) {
+  switch (item.status) {
+    case UndoJournal::Status::OldNameTaken:
+      return Localized::Undo_OldNameTaken();
+    case UndoJournal::Status::Missing:
+      return Localized::Undo_Missing();
+    case UndoJournal::Status::Refused:
+      return RefusalReason(item.error);
+    default:
+      return UndoJournal::Describe(item);
+  }
 }
 
-// An item of an undo that could not be undone: its name and why.
-using UndoProblem = std::pair<std::string, std::string>;
-
-// Undoes the run of `journalPath`; the entries (the window's copy) follow
-// their items back, also the ones inside restored folders. False when the
-// journal cannot be read.
-bool RunUndo(FileSys::FileSystem& fs, const std::string& journalPath,
-             std::vector<TargetEntry>& entries, std::vector<UndoProblem>& problems,
-             bool& stillRunning) {
-  const std::optional<UndoJournal::RunInfo> run = UndoJournal::Load(journalPath);
-  if (!run) return false;
-  const UndoJournal::UndoReport report = UndoJournal::Undo(*run, fs);
-  if (report.unreadable) return false;
-  stillRunning = report.stillRunning;
-
-  std::map<std::string, std::size_t> rowOf;
-  for (std::size_t row = 0; row < entries.size(); ++row) {
-    if (!entries[row].path.empty()) rowOf.emplace(entries[row].path, row);
-  }
+std::vector<NamedProblem> UndoProblems(const UndoJournal::UndoReport& report) {
+  std::vector<NamedProblem> problems;
   for (const UndoJournal::UndoItem& item : report.items) {
-    switch (item.status) {
-      case UndoJournal::Status::Restored:
-        break;
-      case UndoJournal::Status::NotRenamed:
-        continue;  // nothing of it to undo
-      case UndoJournal::Status::OldNameTaken:
-        problems.emplace_back(item.to, Localized::Undo_OldNameTaken());
-        continue;
-      case UndoJournal::Status::Missing:
-        problems.emplace_back(item.to, Localized::Undo_Missing());
-        continue;
-      case UndoJournal::Status::Refused:
-        problems.emplace_back(item.to, RefusalReason(item.error));
-        continue;
-      default:
-        problems.emplace_back(item.to, UndoJournal::Describe(item));
-        continue;
-    }
-    const std::string from = FileSys::Join(item.dir, item.source);
-    const std::string to = FileSys::Join(item.dir, item.from);
-    std::vector<std::pair<std::string, std::size_t>> moved;
-    if (auto it = rowOf.find(from); it != rowOf.end()) {
-      entries[it->second].currentName = item.from;
-      moved.emplace_back(to, it->second);
-      rowOf.erase(it);
-    }
-    const std::string below = from + "/";
-    for (auto it = rowOf.lower_bound(below); it != rowOf.end() && it->first.starts_with(below);) {
-      moved.emplace_back(to + it->first.substr(from.size()), it->second);
-      it = rowOf.erase(it);
-    }
-    for (auto& [path, row] : moved) {
-      entries[row].path = path;
-      rowOf.emplace(std::move(path), row);
-    }
+    if (RunUndo::IsProblem(item)) problems.emplace_back(item.to, UndoProblemReason(item));
   }
-  return true;
+  return problems;
+}
+
+// A list of names with reasons, the first few shown and a long list behind
+// the details button.
+void SetProblemLines(QMessageBox& box, const std::vector<NamedProblem>& problems) {
+  QStringList lines;
+  for (const auto& [name, reason] : problems) {
+    lines << QStringLiteral("%1 \u2014 %2").arg(FromUtf8(name), FromUtf8(reason));
+  }
+  constexpr qsizetype kShown = 12;
+  if (lines.size() <= kShown) {
+    box.setInformativeText(lines.join(QLatin1Char('\n')));
+  } else {
+    box.setInformativeText(lines.mid(0, kShown).join(QLatin1Char('\n')) +
+                           QStringLiteral("\n\u2026"));
+    box.setDetailedText(lines.join(QLatin1Char('\n')));
+  }
 }
 
 }  // namespace
@@ -733,101 +680,80 @@ void Window1::PushButtonRun_Pressed() {
   struct Run {
     WorkContext context;
     std::vector<TargetEntry> entries;
-    std::vector<RenameExecution::EntryOutcome> outcomes;
-    std::unique_ptr<UndoJournal::Writer> writer;
+    std::unique_ptr<RenameRun> rename;
+    RenameRun::Outcomes outcomes;
     std::string journal;
   };
   auto run = std::make_shared<Run>();
-  if (!OpenJournal(run->writer)) return;
+  run->rename = std::make_unique<RenameRun>(*fs_);
+  if (!OpenJournal(*run->rename)) return;
   run->context = WorkContext{fs_, conflicts_, {}};
   run->entries.assign(targets_->Entries().begin(), targets_->Entries().end());
-  // The names as they were, for the message about refusals.
-  std::vector<std::string> before;
-  before.reserve(run->entries.size());
-  for (const TargetEntry& entry : run->entries) before.push_back(entry.currentName);
 
   const ModalWork::Result result =
       work_->Run(FromUtf8(Localized::Work_Renaming()), [run](ModalWork::Control& control) {
-        run->journal = RunRename(*run->context.fs, run->entries, run->outcomes,
-                                 std::move(run->writer), control);
+        WorkProgress progress(control);
+        run->outcomes = run->rename->RenameAll(run->entries, NewUuid, &progress);
+        run->journal = run->rename->Finish();
+        run->rename.reset();
         ReadFolderFacts(run->context, run->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
-
-  // The rows take what the run did to their items: a new name, or a new path
-  // inside a renamed folder. Proposals are made afresh below.
-  std::span<TargetEntry> entries = targets_->Entries();
-  std::vector<std::pair<std::string, int>> refused;
-  for (std::size_t row = 0; row < entries.size() && row < run->outcomes.size(); ++row) {
-    entries[row].path = std::move(run->entries[row].path);
-    entries[row].currentName = std::move(run->entries[row].currentName);
-    if (run->outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
-      targets_->RenewIcon(static_cast<int>(row));
-    } else if (run->outcomes[row].outcome == RenameExecution::Outcome::Vanished) {
-      // The run found the item gone: the row says so without another look.
-      entries[row].kind = FileSys::ItemKind::Gone;
-      targets_->RenewIcon(static_cast<int>(row));
-    } else if (run->outcomes[row].outcome == RenameExecution::Outcome::Refused) {
-      refused.emplace_back(before[row], static_cast<int>(run->outcomes[row].error));
-    }
-  }
+  TakeRunOutcomes(run->entries, run->outcomes.entries);
   if (!run->journal.empty()) runs_.push_back(run->journal);
   composition_ = std::move(run->context.composition);
   targets_->NamesChanged();
   RenameSimulation();
   RedrawLists();
-  if (!refused.empty()) ShowRefusals(refused);
+  if (!run->outcomes.refused.empty()) ShowRefusals(run->outcomes.refused);
   TakePendingIn();
 }
 
-void Window1::ShowRefusals(const std::vector<std::pair<std::string, int>>& refused) {
+void Window1::TakeRunOutcomes(std::vector<TargetEntry>& ran,
+                              const std::vector<RenameExecution::EntryOutcome>& outcomes) {
+  // The rows take what the run did to their items: a new name, or a new path
+  // inside a renamed folder. Proposals are made afresh afterwards.
+  std::span<TargetEntry> entries = targets_->Entries();
+  for (std::size_t row = 0; row < entries.size() && row < outcomes.size(); ++row) {
+    entries[row].path = std::move(ran[row].path);
+    entries[row].currentName = std::move(ran[row].currentName);
+    if (outcomes[row].outcome == RenameExecution::Outcome::Renamed) {
+      targets_->RenewIcon(static_cast<int>(row));
+    } else if (outcomes[row].outcome == RenameExecution::Outcome::Vanished) {
+      // The run found the item gone: the row says so without another look.
+      entries[row].kind = FileSys::ItemKind::Gone;
+      targets_->RenewIcon(static_cast<int>(row));
+    }
+  }
+}
+
+void Window1::ShowRefusals(const std::vector<RenameRun::Refusal>& refused) {
   if (QMessageBox* old = RefusalMessage()) old->close();
   // The count is of the items listed, nothing else: name-taken skips are
   // silent and are not in it.
-  const QString title = FromUtf8(Localized::ItemsNotRenamed(refused.size()));
-  QStringList lines;
-  for (const auto& [name, error] : refused) {
-    lines << QStringLiteral("%1 \u2014 %2")
-                 .arg(FromUtf8(name), FromUtf8(RefusalReason(static_cast<FileSys::Error>(error))));
+  std::vector<NamedProblem> problems;
+  for (const RenameRun::Refusal& refusal : refused) {
+    problems.emplace_back(refusal.name, RefusalReason(refusal.error));
   }
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), title,
-                              QMessageBox::Ok, this);
-  box->setObjectName(QLatin1String(kRefusalMessageName));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  // A long list goes behind the details button; a short one is shown.
-  constexpr qsizetype kShown = 12;
-  if (lines.size() <= kShown) {
-    box->setInformativeText(lines.join(QLatin1Char('\n')));
-  } else {
-    box->setInformativeText(lines.mid(0, kShown).join(QLatin1Char('\n')) +
-                            QStringLiteral("\n\u2026"));
-    box->setDetailedText(lines.join(QLatin1Char('\n')));
-  }
-  box->open();
+  ShowProblems(kRefusalMessageName, FromUtf8(Localized::ItemsNotRenamed(refused.size())), problems);
 }
 
-void Window1::ShowUndoProblems(const std::vector<std::pair<std::string, std::string>>& problems) {
+void Window1::ShowUndoProblems(const std::vector<NamedProblem>& problems) {
   if (QMessageBox* old = UndoMessage()) old->close();
   const QString title =
       problems.size() == 1
           ? FromUtf8(Localized::Could_Not_Undo_One())
           : FromUtf8(Localized::Could_Not_Undo()).arg(static_cast<qulonglong>(problems.size()));
-  QStringList lines;
-  for (const auto& [name, reason] : problems) {
-    lines << QStringLiteral("%1 \u2014 %2").arg(FromUtf8(name), FromUtf8(reason));
-  }
+  ShowProblems(kUndoMessageName, title, problems);
+}
+
+void Window1::ShowProblems(const char* objectName, const QString& title,
+                           const std::vector<NamedProblem>& problems) {
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), title,
                               QMessageBox::Ok, this);
-  box->setObjectName(QLatin1String(kUndoMessageName));
+  box->setObjectName(QLatin1String(objectName));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  constexpr qsizetype kShown = 12;
-  if (lines.size() <= kShown) {
-    box->setInformativeText(lines.join(QLatin1Char('\n')));
-  } else {
-    box->setInformativeText(lines.mid(0, kShown).join(QLatin1Char('\n')) +
-                            QStringLiteral("\n\u2026"));
-    box->setDetailedText(lines.join(QLatin1Char('\n')));
-  }
+  if (!problems.empty()) SetProblemLines(*box, problems);
   box->open();
 }
 
@@ -838,15 +764,18 @@ QMessageBox* Window1::UndoMessage() const {
   return nullptr;
 }
 
-bool Window1::OpenJournal(std::unique_ptr<UndoJournal::Writer>& journal) {
+bool Window1::OpenJournal(RenameRun& run) {
   const bool any = std::any_of(targets_->Entries().begin(), targets_->Entries().end(),
                                [](const TargetEntry& e) { return !e.proposedName.empty(); });
-  if (!any || renameWithoutJournal_) return true;
   // The journal lives in the user's own state folder, not on the items'
   // volumes, so opening it here does not wait on a share.
   std::string error;
-  journal = UndoJournal::Writer::Begin(UndoJournal::DefaultFolder(), error);
-  if (journal) return true;
+  const RenameRun::JournalPolicy policy = !any || renameWithoutJournal_
+                                              ? RenameRun::JournalPolicy::Skip
+                                              : RenameRun::JournalPolicy::Required;
+  if (run.Start(UndoJournal::DefaultFolder(), policy, error) != RenameRun::JournalState::Refused) {
+    return true;
+  }
   // Renaming what cannot be undone is the user's choice, asked once.
   QMessageBox ask(QMessageBox::Warning, QStringLiteral("Quillane"),
                   FromUtf8(Localized::Journal_Unwritable()).arg(FromUtf8(error)),
@@ -857,6 +786,7 @@ bool Window1::OpenJournal(std::unique_ptr<UndoJournal::Writer>& journal) {
   ask.exec();
   if (ask.clickedButton() != rename) return false;
   renameWithoutJournal_ = true;
+  run.Start({}, RenameRun::JournalPolicy::Skip, error);
   return true;
 }
 
@@ -877,7 +807,7 @@ bool Window1::UndoLastRun() {
     WorkContext context;
     std::string journal;
     std::vector<TargetEntry> entries;
-    std::vector<UndoProblem> problems;
+    std::vector<NamedProblem> problems;
     bool loaded = false;
     bool stillRunning = false;
   };
@@ -890,47 +820,50 @@ bool Window1::UndoLastRun() {
   const ModalWork::Result result = work_->Run(
       FromUtf8(Localized::Work_Undoing()),
       [undo](ModalWork::Control& control) {
-        undo->loaded = RunUndo(*undo->context.fs, undo->journal, undo->entries, undo->problems,
-                               undo->stillRunning);
+        const UndoJournal::UndoReport report = RunUndo::Undo(undo->journal, *undo->context.fs);
+        undo->loaded = !report.unreadable;
+        if (undo->loaded) {
+          undo->stillRunning = report.stillRunning;
+          undo->problems = UndoProblems(report);
+          RunUndo::Follow(report, undo->entries);
+        }
         // The list shows the names as they are now, whatever undo found.
         ReadNames(*undo->context.fs, undo->entries, false, control);
         ReadFolderFacts(undo->context, undo->entries);
       },
       false);
   if (result == ModalWork::Result::Abandoned) return true;
-
-  std::span<TargetEntry> entries = targets_->Entries();
-  for (std::size_t row = 0; row < entries.size() && row < undo->entries.size(); ++row) {
-    if (entries[row].path == undo->entries[row].path &&
-        entries[row].currentName == undo->entries[row].currentName &&
-        entries[row].kind == undo->entries[row].kind) {
-      continue;
-    }
-    entries[row].kind = undo->entries[row].kind;
-    entries[row].path = std::move(undo->entries[row].path);
-    entries[row].currentName = std::move(undo->entries[row].currentName);
-    targets_->RenewIcon(static_cast<int>(row));
-  }
+  TakeUndoneNames(undo->entries);
   composition_ = std::move(undo->context.composition);
   targets_->NamesChanged();
   RenameSimulation();
   RedrawLists();
   if (!undo->loaded || undo->stillRunning) {
-    undo->problems.clear();
     // A run still renaming (another program's) can be undone once it ends.
     if (undo->stillRunning) runs_.push_back(undo->journal);
     const std::string text =
         undo->stillRunning ? Localized::Undo_StillRunning() : Localized::Undo_Unreadable();
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), FromUtf8(text),
-                                QMessageBox::Ok, this);
-    box->setObjectName(QLatin1String(kUndoMessageName));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowProblems(kUndoMessageName, FromUtf8(text), {});
   } else if (!undo->problems.empty()) {
     ShowUndoProblems(undo->problems);
   }
   TakePendingIn();
   return true;
+}
+
+void Window1::TakeUndoneNames(std::vector<TargetEntry>& undone) {
+  std::span<TargetEntry> entries = targets_->Entries();
+  for (std::size_t row = 0; row < entries.size() && row < undone.size(); ++row) {
+    if (entries[row].path == undone[row].path &&
+        entries[row].currentName == undone[row].currentName &&
+        entries[row].kind == undone[row].kind) {
+      continue;
+    }
+    entries[row].kind = undone[row].kind;
+    entries[row].path = std::move(undone[row].path);
+    entries[row].currentName = std::move(undone[row].currentName);
+    targets_->RenewIcon(static_cast<int>(row));
+  }
 }
 
 bool Window1::RespondsTo(const QString& selector) const {

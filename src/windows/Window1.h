@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/RenameRun.h"
 #include "menus/CocoaMenu.h"
 #include "menus/MenuHandler.h"
-
-namespace UndoJournal {
-class Writer;
-}
 
 class QFrame;
 class QLabel;
@@ -176,11 +173,20 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
   // Enables Rename; a focused button hands its focus to the list first, not
   // on as Tab would (into the sidebar, where Space would untick a rule).
   void SetRenameEnabled(bool enabled);
-  void ShowRefusals(const std::vector<std::pair<std::string, int>>& refused);
-  // A new run's journal; false when none can be written and the user does
-  // not want to rename without one.
-  bool OpenJournal(std::unique_ptr<UndoJournal::Writer>& journal);
+  // The rows take the names and paths of the run's copy of the entries.
+  void TakeRunOutcomes(std::vector<TargetEntry>& ran,
+                       const std::vector<RenameExecution::EntryOutcome>& outcomes);
+  // The rows take the names, paths and kinds that an undo left.
+  void TakeUndoneNames(std::vector<TargetEntry>& undone);
+  void ShowRefusals(const std::vector<RenameRun::Refusal>& refused);
+  // Starts the run's journal; false when none can be written and the user
+  // does not want to rename without one.
+  bool OpenJournal(RenameRun& run);
   void ShowUndoProblems(const std::vector<std::pair<std::string, std::string>>& problems);
+  // A warning named `objectName` with `title` and, below it, each item's
+  // name and why.
+  void ShowProblems(const char* objectName, const QString& title,
+                    const std::vector<std::pair<std::string, std::string>>& problems);
   // Paths that arrived during file-system work, taken in once it is over.
   void TakePendingIn();
 
