@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test and gate:
-# formatting, the GUI-free build under AddressSanitizer + UBSan and under
-# ThreadSanitizer, the full build (with the desktop app and Debian's hardening
+# formatting, the length of the front ends' functions, the GUI-free build
+# under AddressSanitizer + UBSan and under ThreadSanitizer, the full build (with the desktop app and Debian's hardening
 # flags, tests run offscreen), the app's start and quit on hostile preference
 # files, the Debian packages made from the full build and checked
 # (scripts/package.sh), the clang build and a short fuzzing run. Warnings are
@@ -13,6 +13,8 @@ bash "$here/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 
 bash "$here/scripts/check-format.sh"
+# The front ends stay readable: no function of theirs longer than 80 lines.
+python3 "$here/scripts/check-function-length.py" "$here/src/cli" "$here/src/windows" "$here/src/app"
 
 # The GUI-free tree and its tests under the sanitizers; the same tests run
 # unsanitized in the full build below.
