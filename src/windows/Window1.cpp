@@ -406,6 +406,10 @@ void Window1::CreateControls() {
   targets_ = new TargetListModel(this);
   ListBoxName = new myListBox(surface_);
   ListBoxName->setModel(targets_);
+  // A row read in another encoding, or left as is: the proposals change.
+  connect(ListBoxName, &myListBox::decodeChosen, this, [this] {
+    if (!work_->Busy()) RenameSimulation();
+  });
   ListBoxName->setGeometry(316, 38, 434, 569);
   listRightMargin_ = kDesignWidth - (316 + 434);
   listBottomMargin_ = kDesignHeight - (38 + 569);
