@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/FolderContext.h"
 #include "engine/NameHash.h"
 #include "engine/Utf8.h"
 #include "engine/VolumeNames.h"
@@ -106,6 +107,7 @@ struct Walk::Node final : FolderNames {
   bool validKnown = false;
   bool prefixValid = true;
   std::unique_ptr<FileSys::Folder> folder;  // the calling thread's, for renaming
+  CliFolderContext::Folder context;         // the calling thread's, for ambiguous names
 
   bool complete = false;  // every name of the folder was read (FolderNames)
 
@@ -720,6 +722,21 @@ void Walk::Release(Node* node) {
   delete node;
 }
 
+// An ambiguous name read as the other names of its (wholly read) folder
+// read, unless the user chose the encoding.
+void Walk::SettleAmbiguous(Node& node, std::uint32_t at) {
+  if (!node.complete || options_.fromEncoding != LegacyEncoding::Choice::Auto) return;
+  RenameSimulation::Options options = options_;
+  options.compositionIsChange = node.composes;
+  auto forEach = [&](auto&& f) {
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+      Ensure(node.WorkOf(i));
+      f(node.Result(i));
+    }
+  };
+  node.context.Settle(node.Name(at), node.Result(at), forEach, checks_, options);
+}
+
 const std::string& Walk::Prefix(Node& node) {
   if (!node.hasPrefix) {
     // The parent's prefix, when made already, saves walking up to the top.
@@ -874,6 +891,7 @@ void Walk::Run(const std::vector<std::string>& arguments, bool recursive, Sink& 
     }
     const std::uint32_t at = node->order[event.pos];
     Ensure(node->WorkOf(at));
+    if (node->Result(at).note == NameNote::Ambiguous) SettleAmbiguous(*node, at);
     const std::string& prefix = Prefix(*node);
     block.push_back(Entry{prefix, node->Name(at), &node->Result(at), node->prefixValid,
                           node->isDir[at] != 0, at});

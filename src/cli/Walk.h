@@ -148,6 +148,7 @@ class Walk {
   void Release(Node* node);
   static void Recycle(std::vector<Batch*>& spare, Batch* batch);
   const std::string& Prefix(Node& node);
+  void SettleAmbiguous(Node& node, std::uint32_t at);
 
   const RuleCatalogue::Checks checks_;
   const RenameSimulation::Options options_;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/FolderEncoding.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
@@ -136,11 +137,15 @@ struct Decoding {
   LegacyEncoding::Choice from = LegacyEncoding::Choice::None;
   bool repair = false;
   LegacyEncoding::Repair repairAs = LegacyEncoding::Repair::None;  // None: the model's pick
+  // What the name's folder reads its names in: an ambiguous name with Auto
+  // is decoded from it when it is among the candidates.
+  LegacyEncoding::Encoding folder = LegacyEncoding::Encoding::None;
 };
 
 // The run's setting, overridden by the entry's own choice.
 Decoding DecodingOf(const Options& options, const TargetEntry& entry) {
-  Decoding d{options.fromEncoding, options.repair, LegacyEncoding::Repair::None};
+  Decoding d{options.fromEncoding, options.repair, LegacyEncoding::Repair::None,
+             entry.folderEncoding};
   if (entry.decodeAs == LegacyEncoding::Choice::None) {
     d.from = LegacyEncoding::Choice::None;
     d.repair = false;
@@ -182,6 +187,16 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules, const Deco
   if (!Utf8::IsValid(currentName)) {
     out.decodedFrom =
         LegacyEncoding::DecodeAs(currentName, decoding.from, ws.decoded, &out.candidates);
+    if (out.decodedFrom == LegacyEncoding::Encoding::None &&
+        decoding.from == LegacyEncoding::Choice::Auto) {
+      const LegacyEncoding::Encoding folder =
+          FolderEncoding::ForAmbiguous(out.candidates, decoding.folder);
+      if (folder != LegacyEncoding::Encoding::None &&
+          LegacyEncoding::Decode(currentName, folder, ws.decoded)) {
+        out.decodedFrom = folder;
+        out.candidates = 0;
+      }
+    }
     if (out.decodedFrom == LegacyEncoding::Encoding::None) {
       out.note = out.candidates != 0 ? NameNote::Ambiguous : NameNote::Undecodable;
       return false;

@@ -56,4 +56,8 @@ struct TargetEntry {
   // With decodeAs Auto: a UTF-8 name is repaired as this flow, whatever the
   // model prefers (None: as the model prefers).
   LegacyEncoding::Repair repairAs = LegacyEncoding::Repair::None;
+  // The encoding the other names of the item's folder agree on (set at
+  // intake, FolderEncoding::Mark); an ambiguous name that it reads is
+  // decoded from it.
+  LegacyEncoding::Encoding folderEncoding = LegacyEncoding::Encoding::None;
 };

@@ -25,6 +25,7 @@
 
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
+#include "engine/FolderEncoding.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameSimulation.h"
@@ -644,6 +645,7 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
       work_->Run(FromUtf8(Localized::Work_Reading()), [intake](ModalWork::Control& control) {
         intake->entries = ReadIntake(*intake->context.fs, intake->paths, control);
         ReadFolderFacts(intake->context, intake->entries);
+        FolderEncoding::Mark(intake->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
   if (!intake->entries.empty()) {
@@ -681,6 +683,7 @@ void Window1::Reload() {
       work_->Run(FromUtf8(Localized::Work_Reading()), [names](ModalWork::Control& control) {
         names->read = ReadNames(*names->context.fs, names->entries, true, control);
         ReadFolderFacts(names->context, names->entries);
+        FolderEncoding::Mark(names->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
   composition_ = std::move(names->context.composition);
@@ -689,6 +692,7 @@ void Window1::Reload() {
   }
   std::span<TargetEntry> entries = targets_->Entries();
   for (std::size_t row = 0; row < entries.size() && row < names->entries.size(); ++row) {
+    entries[row].folderEncoding = names->entries[row].folderEncoding;
     if (entries[row].kind == names->entries[row].kind) continue;
     entries[row].kind = names->entries[row].kind;
     targets_->RenewIcon(static_cast<int>(row));

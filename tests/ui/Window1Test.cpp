@@ -810,3 +810,36 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
                            "\u30C7\u30B3\u30FC\u30C9"));
   L10n::SetActiveLanguage("en");
 }
+
+// Items taken in from one folder of CP932 names: the short one that alone is
+// ambiguous is read as the others are. A reload keeps it so.
+TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
+  Window1* w = OpenWindow();
+  const std::string dir = files_.path().toStdString() + "/";
+  const std::string ambiguous = "\x8B\x8C.txt";                    // «旧.txt»
+  const std::vector<std::string> names = {"\x8E\x91\x97\xBF.txt",  // 資料.txt
+                                          "\x93\x8C\x8B\x9E.jpg",  // 東京.jpg
+                                          ambiguous};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    const int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+    paths.push_back(dir + name);
+  }
+  w->TakeIn({dir + ambiguous});
+  ASSERT_EQ(w->Targets()->rowCount(), 1);
+  EXPECT_EQ(w->Targets()->Entry(0).note, NameNote::Ambiguous) << "alone in the list";
+
+  w->TakeIn(paths);
+  TargetListModel* model = w->Targets();
+  ASSERT_EQ(model->rowCount(), 3);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->Entry(r).currentName != ambiguous) continue;
+      EXPECT_EQ(model->Entry(r).note, NameNote::Decoded) << pass;
+      EXPECT_EQ(model->Entry(r).proposedName, "\xE6\x97\xA7.txt") << pass;
+    }
+    w->Reload();
+  }
+}
