@@ -8,6 +8,7 @@
 
 #include "Corpus.h"
 #include "engine/Conflicts.h"
+#include "engine/FolderEncoding.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/RenameSimulation.h"
 
@@ -156,5 +157,16 @@ void BM_RepairOneName(benchmark::State& state) {
     benchmark::DoNotOptimize(LegacyEncoding::RepairMojibake(names[i++ % 4], out));
 }
 BENCHMARK(BM_RepairOneName)->Unit(benchmark::kMicrosecond);
+
+// What the intake adds for the folder context: every name checked for UTF-8,
+// those that are not decoded and tallied by folder.
+void BM_FolderEncodingMark(benchmark::State& state) {
+  std::vector<TargetEntry> entries = Entries();
+  for (auto _ : state) FolderEncoding::Mark(entries);
+  state.counters["per_entry"] = benchmark::Counter(
+      static_cast<double>(entries.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FolderEncodingMark)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

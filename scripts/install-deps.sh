@@ -20,12 +20,13 @@ gui=(qt6-base-dev qt6-pdf-dev libqt6svg6 libgl-dev xvfb xauth
 gates=(clang libclang-rt-14-dev clang-format)
 
 # The dictionaries scripts/gen-encoding-model.py learns from; only for
-# regenerating src/engine/EncodingModelTable.cpp (and scripts/eval-decoding.py
-# compares with nkf and chardet), never needed to build or test. postgresql-15
-# only for its Snowball stop-word lists (tsearch_data/*.stop); hunspell-tools
-# for unmunch, which expands the dictionaries into every word form.
+# regenerating src/engine/EncodingModelTable.cpp, never needed to build or
+# test. postgresql-15 only for its Snowball stop-word lists (tsearch_data/*.stop);
+# hunspell-tools for unmunch, which expands the dictionaries into every word
+# form. nkf and python3-chardet: the peers scripts/eval-decoding.py measures
+# beside quillane-cli (with Debian's /usr/bin/python3).
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
-       hunspell-it hunspell-pt-pt hunspell-tools postgresql-15)
+       hunspell-it hunspell-pt-pt hunspell-tools postgresql-15 nkf python3-chardet)
 
 want=("${core[@]}")
 if [ "${1:-}" = "--model" ]; then

@@ -166,9 +166,25 @@ void Delivery::Next(const Event& event) {
   }
   const std::uint32_t at = folder->order[event.pos];
   queue_.Ensure(folder->WorkOf(at));
+  if (folder->Result(at).note == NameNote::Ambiguous) SettleAmbiguous(*folder, at);
   const std::string& prefix = Prefix(*folder);
   block_.push_back(Entry{prefix, folder->Name(at), &folder->Result(at), folder->prefixValid,
                          folder->isDir[at] != 0, at});
+}
+
+// An ambiguous name read as the other names of its (wholly read) folder
+// read, unless the user chose the encoding.
+void Delivery::SettleAmbiguous(Folder& folder, std::uint32_t at) {
+  if (!folder.complete || queue_.options().fromEncoding != LegacyEncoding::Choice::Auto) return;
+  RenameSimulation::Options options = queue_.options();
+  options.compositionIsChange = folder.composes;
+  auto forEach = [&](auto&& f) {
+    for (std::uint32_t i = 0; i < folder.count; ++i) {
+      queue_.Ensure(folder.WorkOf(i));
+      f(folder.Result(i));
+    }
+  };
+  folder.context.Settle(folder.Name(at), folder.Result(at), forEach, queue_.checks(), options);
 }
 
 FolderRef Delivery::RefOf(Folder& folder) {

@@ -137,6 +137,7 @@ class Delivery {
  private:
   void Next(const Event& event);
   void Flush();
+  void SettleAmbiguous(Folder& folder, std::uint32_t at);
   FolderRef RefOf(Folder& folder);
   void Leave(Folder* folder);
   void Release(Folder* folder);

@@ -14,6 +14,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/EventStream.h"
+#include "cli/FolderContext.h"
 #include "cli/NameSort.h"
 #include "cli/SimulationQueue.h"
 #include "cli/WalkSink.h"
@@ -45,12 +46,14 @@ struct Folder final : FolderNames {
   bool validKnown = false;
   bool prefixValid = true;
   std::unique_ptr<FileSys::Folder> folder;  // the reporting thread's, for renaming
+  CliFolderContext::Folder context;         // the reporting thread's, for ambiguous names
   bool complete = false;                    // every name of the folder was read (FolderNames)
 
   std::string_view Name(std::uint32_t i) const { return NameIn(batches, i); }
   std::uint32_t NameCount() const override { return count; }
   std::string_view NameAt(std::uint32_t i) const override { return Name(i); }
   const CliSimulate::Simulated& Result(std::uint32_t i) const { return ResultIn(batches, i); }
+  CliSimulate::Simulated& Result(std::uint32_t i) { return ResultIn(batches, i); }
   // What simulates name i.
   Batch& WorkOf(std::uint32_t i) const {
     Batch* batch = batches[i >> kBatchShift];

@@ -98,6 +98,9 @@ class SimulationQueue {
   // Simulates one queued batch from `end`; false when none was queued.
   bool SimulateQueued(End end) EXCLUDES(mutex_);
 
+  const RuleCatalogue::Checks& checks() const { return checks_; }
+  const RenameSimulation::Options& options() const { return options_; }
+
   // Returns once the batch's results may be read.
   void Ensure(Batch& batch) {
     if (batch.state.load(std::memory_order_acquire) != BatchState::Simulated) EnsureSlow(batch);

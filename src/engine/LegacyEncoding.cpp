@@ -316,6 +316,15 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   return readings[best].encoding;
 }
 
+Candidates Decodable(std::string_view bytes) {
+  Candidates out = 0;
+  thread_local std::string text;
+  for (Encoding e : kCandidates) {
+    if (Decode(bytes, e, text)) out |= static_cast<Candidates>(1u << static_cast<int>(e));
+  }
+  return out;
+}
+
 std::string CandidateList(Candidates candidates) {
   std::vector<const char*> names;
   for (Encoding e : kCandidates) {
@@ -360,6 +369,43 @@ const char* RepairMark(Repair repair) {
   }
   return "";
 }
+
+namespace {
+
+// The bytes that UTF-8 shown as CP932 stood for; false when a character
+// has no CP932 byte.
+//
+// Windows shows CP932's unused bytes 0x80 (the second byte of ダ, ム and
+// their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
+// U+F8F0, which have no CP932 codes: they stand in as the controls 0x01 and
+// 0x02, which no such name holds, and go back after.
+bool ShownAsCP932(std::string_view utf8, std::string& bytes) {
+  struct StandIn {
+    const char* shown;
+    char control;
+    char byte;
+  };
+  static constexpr StandIn kStandIns[] = {{"\xC2\x80", '\x01', '\x80'},
+                                          {"\xEF\xA3\xB0", '\x02', '\xA0'}};
+  thread_local std::string shown;
+  shown.assign(utf8);
+  for (const StandIn& s : kStandIns) {
+    if (shown.find(s.control) != std::string::npos) return false;
+    const std::string_view from(s.shown);
+    for (std::size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at)) {
+      shown.replace(at, from.size(), 1, s.control);
+    }
+  }
+  if (!Encode(shown, Encoding::CP932, bytes)) return false;
+  for (char& b : bytes) {
+    for (const StandIn& s : kStandIns) {
+      if (b == s.control) b = s.byte;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 Repair RepairMojibake(std::string_view utf8, std::string& out) {
   out.clear();
@@ -423,46 +469,40 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     }
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
   }
-  if (wide && !cp1252) {
-    // Windows shows CP932's unused bytes 0x80 (the second byte of ダ, ム and
-    // their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
-    // U+F8F0, which have no CP932 codes: they stand in as the controls 0x01
-    // and 0x02, which no such name holds, and go back after.
-    struct StandIn {
-      const char* shown;
-      char control;
-      char byte;
-    };
-    static constexpr StandIn kStandIns[] = {{"\xC2\x80", '\x01', '\x80'},
-                                            {"\xEF\xA3\xB0", '\x02', '\xA0'}};
-    thread_local std::string shown;
-    shown.assign(utf8);
-    bool stoodIn = true;
-    for (const StandIn& s : kStandIns) {
-      stoodIn = stoodIn && shown.find(s.control) == std::string::npos;
-      const std::string_view from(s.shown);
-      for (std::size_t at = shown.find(from); stoodIn && at != std::string::npos;
-           at = shown.find(from, at)) {
-        shown.replace(at, from.size(), 1, s.control);
-      }
-    }
-    if (stoodIn && Encode(shown, Encoding::CP932, bytes)) {
-      for (char& b : bytes) {
-        for (const StandIn& s : kStandIns) {
-          if (b == s.control) b = s.byte;
-        }
-      }
-      if (Utf8::IsValid(bytes)) {
-        candidate = bytes;
-        consider(Repair::Utf8AsCP932, anyText);
-      }
-    }
+  if (wide && !cp1252 && ShownAsCP932(utf8, bytes) && Utf8::IsValid(bytes)) {
+    candidate = bytes;
+    consider(Repair::Utf8AsCP932, anyText);
   }
   if (cp1252 && Encode(utf8, Encoding::CP1252, bytes) && Utf8::IsValid(bytes)) {
     candidate = bytes;
     consider(Repair::Utf8AsCP1252, anyText);
   }
   return best;
+}
+
+bool RepairWith(std::string_view utf8, Repair flow, std::string& out) {
+  thread_local std::string bytes;
+  switch (flow) {
+    case Repair::CP932AsCP437:
+      if (!Encode(utf8, Encoding::CP437, bytes) || !Decode(bytes, Encoding::CP932, out))
+        return false;
+      break;
+    case Repair::CP866AsCP437:
+      if (!Encode(utf8, Encoding::CP437, bytes) || !Decode(bytes, Encoding::CP866, out))
+        return false;
+      break;
+    case Repair::Utf8AsCP932:
+      if (!ShownAsCP932(utf8, bytes) || !Utf8::IsValid(bytes)) return false;
+      out = bytes;
+      break;
+    case Repair::Utf8AsCP1252:
+      if (!Encode(utf8, Encoding::CP1252, bytes) || !Utf8::IsValid(bytes)) return false;
+      out = bytes;
+      break;
+    case Repair::None:
+      return false;
+  }
+  return out != utf8;
 }
 
 }  // namespace LegacyEncoding

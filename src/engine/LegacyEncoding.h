@@ -54,6 +54,10 @@ constexpr int kMargin = 5 * 8;
 Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out,
                   Candidates* ambiguous = nullptr);
 
+// The candidates of `Auto` that decode `bytes` strictly, whatever the model
+// thinks of the readings: what a user may choose from.
+Candidates Decodable(std::string_view bytes);
+
 // The encodings of `candidates` in their order: "CP932 or CP1252",
 // "CP1251, KOI8-R or CP866".
 std::string CandidateList(Candidates candidates);
@@ -73,5 +77,11 @@ const char* RepairMark(Repair repair);
 // model strongly prefers the repaired name; `out` gets it. Costs a scan for
 // ASCII names and little more for ordinary UTF-8 ones.
 Repair RepairMojibake(std::string_view utf8, std::string& out);
+
+// Repairs `utf8` as `flow` says, without asking the model: false (and `out`
+// unspecified) when the name cannot be such mojibake (a character has no
+// byte in the shown encoding, the bytes do not decode strictly in the
+// source) or would stay the same. The user's choice for one name.
+bool RepairWith(std::string_view utf8, Repair flow, std::string& out);
 
 }  // namespace LegacyEncoding

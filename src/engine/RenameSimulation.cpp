@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/FolderEncoding.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/UnicodeNormalizationInPlace.h"
 #include "engine/Utf8.h"
@@ -131,6 +132,32 @@ Workspace& ThreadWorkspace() {
   return workspace;
 }
 
+// How one name is decoded or repaired before the rules.
+struct Decoding {
+  LegacyEncoding::Choice from = LegacyEncoding::Choice::None;
+  bool repair = false;
+  LegacyEncoding::Repair repairAs = LegacyEncoding::Repair::None;  // None: the model's pick
+  // What the name's folder reads its names in: an ambiguous name with Auto
+  // is decoded from it when it is among the candidates.
+  LegacyEncoding::Encoding folder = LegacyEncoding::Encoding::None;
+};
+
+// The run's setting, overridden by the entry's own choice.
+Decoding DecodingOf(const Options& options, const TargetEntry& entry) {
+  Decoding d{options.fromEncoding, options.repair, LegacyEncoding::Repair::None,
+             entry.folderEncoding};
+  if (entry.decodeAs == LegacyEncoding::Choice::None) {
+    d.from = LegacyEncoding::Choice::None;
+    d.repair = false;
+  } else if (entry.decodeAs != LegacyEncoding::Choice::Auto) {
+    d.from = entry.decodeAs;
+  } else if (entry.repairAs != LegacyEncoding::Repair::None) {
+    d.repair = true;
+    d.repairAs = entry.repairAs;
+  }
+  return d;
+}
+
 struct Outcome {
   Hits& hits;
   std::string& proposal;
@@ -149,8 +176,7 @@ struct Outcome {
 // forms, each reading the last result and writing the other buffer, and a
 // rule counts as a hit only when its result differs from its input.
 template <typename CompositionIsChange>
-bool Simulate(std::string_view currentName, const ActiveRules& rules,
-              LegacyEncoding::Choice fromEncoding, bool repair,
+bool Simulate(std::string_view currentName, const ActiveRules& rules, const Decoding& decoding,
               CompositionIsChange&& compositionIsChange, Outcome out, Workspace& ws) {
   out.proposal.clear();
   out.note = NameNote::None;
@@ -160,15 +186,29 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules,
   std::string_view source = currentName;
   if (!Utf8::IsValid(currentName)) {
     out.decodedFrom =
-        LegacyEncoding::DecodeAs(currentName, fromEncoding, ws.decoded, &out.candidates);
+        LegacyEncoding::DecodeAs(currentName, decoding.from, ws.decoded, &out.candidates);
+    if (out.decodedFrom == LegacyEncoding::Encoding::None &&
+        decoding.from == LegacyEncoding::Choice::Auto) {
+      const LegacyEncoding::Encoding folder =
+          FolderEncoding::ForAmbiguous(out.candidates, decoding.folder);
+      if (folder != LegacyEncoding::Encoding::None &&
+          LegacyEncoding::Decode(currentName, folder, ws.decoded)) {
+        out.decodedFrom = folder;
+        out.candidates = 0;
+      }
+    }
     if (out.decodedFrom == LegacyEncoding::Encoding::None) {
       out.note = out.candidates != 0 ? NameNote::Ambiguous : NameNote::Undecodable;
       return false;
     }
     out.note = NameNote::Decoded;
     source = ws.decoded;
-  } else if (repair) {
-    out.repairedFrom = LegacyEncoding::RepairMojibake(currentName, ws.decoded);
+  } else if (decoding.repair) {
+    if (decoding.repairAs == LegacyEncoding::Repair::None) {
+      out.repairedFrom = LegacyEncoding::RepairMojibake(currentName, ws.decoded);
+    } else if (LegacyEncoding::RepairWith(currentName, decoding.repairAs, ws.decoded)) {
+      out.repairedFrom = decoding.repairAs;
+    }
     if (out.repairedFrom != LegacyEncoding::Repair::None) {
       out.note = NameNote::Repaired;
       source = ws.decoded;
@@ -217,7 +257,7 @@ NameResult SimulateName(std::string_view currentName, const RuleCatalogue::Check
   const ActiveRules rules(checks);
   NameResult out;
   out.enablesRun = Simulate(
-      currentName, rules, options.fromEncoding, options.repair,
+      currentName, rules, Decoding{options.fromEncoding, options.repair},
       [&] { return options.compositionIsChange; },
       Outcome{out.hits, out.proposal, out.note, out.decodedFrom, out.repairedFrom, out.candidates},
       ThreadWorkspace());
@@ -244,8 +284,7 @@ Result RunPart(std::span<TargetEntry> entries, const ActiveRules& rules, const O
       if (askLock != nullptr) lock = std::unique_lock<std::mutex>(*askLock);
       return options.compositionIsChangeAt(entry.path);
     };
-    if (Simulate(entry.currentName, rules, options.fromEncoding, options.repair,
-                 compositionIsChange,
+    if (Simulate(entry.currentName, rules, DecodingOf(options, entry), compositionIsChange,
                  Outcome{out.hits, entry.proposedName, entry.note, entry.decodedFrom,
                          entry.repairedFrom, entry.candidates},
                  ws)) {

@@ -62,7 +62,9 @@ struct Result {
 };
 
 // Clears and recomputes every entry's proposed name and note; returns the hit
-// flags and whether the Rename button is enabled.
+// flags and whether the Rename button is enabled. An entry's own decoding
+// choice (decodeAs, repairAs) comes before `options`, and its folder's
+// encoding settles an ambiguous name when decoding is Auto.
 Result Run(std::span<TargetEntry> entries, const RuleCatalogue::Checks& checks,
            const Options& options = {});
 

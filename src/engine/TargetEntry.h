@@ -49,4 +49,15 @@ struct TargetEntry {
   LegacyEncoding::Encoding decodedFrom = LegacyEncoding::Encoding::None;
   LegacyEncoding::Repair repairedFrom = LegacyEncoding::Repair::None;
   LegacyEncoding::Candidates candidates = 0;  // of an Ambiguous name
+  // The user's choice for this row, kept across simulations and reloads:
+  // Auto follows the list's setting; None leaves the name as it is (neither
+  // decoded nor repaired); an encoding decodes a name that is not UTF-8 from it.
+  LegacyEncoding::Choice decodeAs = LegacyEncoding::Choice::Auto;
+  // With decodeAs Auto: a UTF-8 name is repaired as this flow, whatever the
+  // model prefers (None: as the model prefers).
+  LegacyEncoding::Repair repairAs = LegacyEncoding::Repair::None;
+  // The encoding the other names of the item's folder agree on (set at
+  // intake, FolderEncoding::Mark); an ambiguous name that it reads is
+  // decoded from it.
+  LegacyEncoding::Encoding folderEncoding = LegacyEncoding::Encoding::None;
 };

@@ -86,9 +86,15 @@ constexpr Entry kEnglish[] = {
     {"Localized.Marker_Unchanged", "no change"},
     {"Localized.kRepairedFrom", "Repaired: %1 shown as %2"},
     {"Localized.kAmbiguous",
-     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, try "
-     "quillane-cli --from-encoding."},
+     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, "
+     "choose it under Decode as in the context menu of its row."},
     {"Localized.kAmbiguousCell", "(unchanged: encoding unclear)"},
+    {"Localized.kDecodeAs", "Decode as"},
+    {"Localized.kLeaveAsIs", "Leave as is"},
+    {"Localized.kShownAs", "%1 shown as %2"},
+    {"Localized.kLeftAsIsCell", "(unchanged: left as is)"},
+    {"Localized.kLeftAsIsNote",
+     "The name is not UTF-8 and is left as it is, as chosen under Decode as."},
     {"LocalizedMenu.kDelete", "Delete"},
     {"LocalizedMenu.kCut", "Cut"},
     {"LocalizedMenu.kFile", "File"},
@@ -220,9 +226,16 @@ constexpr Entry kJapanese[] = {
     {"Localized.Marker_Unchanged", "変更なし"},
     {"Localized.kRepairedFrom", "修復: %2として表示された%1"},
     {"Localized.kAmbiguous",
-     "名前がUTF-8ではなく、複数の文字コードで読めます: %1。文字コードが分かる場合は "
-     "quillane-cli の --from-encoding を試してください。"},
+     "名前がUTF-8ではなく、複数の文字コードで読めます: %1。文字コードが分かる場合は、"
+     "行のコンテキストメニューの「文字コードを指定してデコード」で選んでください。"},
     {"Localized.kAmbiguousCell", "（変更なし：文字コード不確定）"},
+    {"Localized.kDecodeAs", "文字コードを指定してデコード"},
+    {"Localized.kLeaveAsIs", "そのままにする"},
+    {"Localized.kShownAs", "%2として表示された%1"},
+    {"Localized.kLeftAsIsCell", "（変更なし：そのまま）"},
+    {"Localized.kLeftAsIsNote",
+     "名前はUTF-"
+     "8ではありませんが、「文字コードを指定してデコード」での選択どおり、そのままにしてあります。"},
     {"LocalizedMenu.kDelete", "削除"},
     {"LocalizedMenu.kCut", "切り取り"},
     {"LocalizedMenu.kFile", "ファイル"},
@@ -432,6 +445,11 @@ std::string ItemsNotRenamed(std::size_t count, std::string_view lang) {
 QUILLANE_TEXT(Localized, kRepairedFrom)
 QUILLANE_TEXT(Localized, kAmbiguous)
 QUILLANE_TEXT(Localized, kAmbiguousCell)
+QUILLANE_TEXT(Localized, kDecodeAs)
+QUILLANE_TEXT(Localized, kLeaveAsIs)
+QUILLANE_TEXT(Localized, kShownAs)
+QUILLANE_TEXT(Localized, kLeftAsIsCell)
+QUILLANE_TEXT(Localized, kLeftAsIsNote)
 }  // namespace Localized
 
 namespace LocalizedMenu {

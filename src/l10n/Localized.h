@@ -106,6 +106,17 @@ std::string kRepairedFrom(std::string_view lang = {});
 std::string kAmbiguous(std::string_view lang = {});
 // The proposed-name cell of an ambiguous name (short, it fills a column).
 std::string kAmbiguousCell(std::string_view lang = {});
+// The list's context menu: the submenu of encodings a name may be read in,
+// and its item that neither decodes nor repairs the name.
+std::string kDecodeAs(std::string_view lang = {});
+std::string kLeaveAsIs(std::string_view lang = {});
+// A way to repair a mojibake name: "%1" the source encoding, "%2" the one it
+// was shown in.
+std::string kShownAs(std::string_view lang = {});
+// The proposed-name cell and tooltip of a name that is not UTF-8, left as it
+// is by the user's choice.
+std::string kLeftAsIsCell(std::string_view lang = {});
+std::string kLeftAsIsNote(std::string_view lang = {});
 }  // namespace Localized
 
 namespace LocalizedMenu {

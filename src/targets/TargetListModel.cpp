@@ -84,6 +84,9 @@ QVariant TargetListModel::data(const QModelIndex& index, int role) const {
       case Qt::DisplayRole:
         // A short cell; the tooltip says why and what to try.
         if (entry.note == NameNote::Undecodable) {
+          if (entry.decodeAs == LegacyEncoding::Choice::None) {
+            return QString::fromStdString(Localized::kLeftAsIsCell());
+          }
           return QString::fromStdString(Localized::kUndecodable());
         }
         if (entry.note == NameNote::Ambiguous) {
@@ -132,6 +135,9 @@ QVariant TargetListModel::NoteText(const TargetEntry& entry) {
       return QString::fromStdString(Localized::kDecodedFrom())
           .arg(QString::fromLatin1(LegacyEncoding::Name(entry.decodedFrom)));
     case NameNote::Undecodable:
+      if (entry.decodeAs == LegacyEncoding::Choice::None) {
+        return QString::fromStdString(Localized::kLeftAsIsNote());
+      }
       return QString::fromStdString(Localized::kUndecodableNote());
     case NameNote::Ambiguous:
       return QString::fromStdString(Localized::kAmbiguous())
@@ -272,6 +278,13 @@ void TargetListModel::SetCurrentName(int row, std::string name) {
   entries_[static_cast<size_t>(row)].currentName = std::move(name);
   const QModelIndex i = index(row, 0);
   emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void TargetListModel::SetDecodeChoice(int row, LegacyEncoding::Choice choice,
+                                      LegacyEncoding::Repair repair) {
+  TargetEntry& entry = entries_[static_cast<size_t>(row)];
+  entry.decodeAs = choice;
+  entry.repairAs = choice == LegacyEncoding::Choice::Auto ? repair : LegacyEncoding::Repair::None;
 }
 
 void TargetListModel::RenewIcon(int row) {

@@ -50,6 +50,10 @@ class TargetListModel : public QAbstractTableModel {
   void SetAllEnabled(bool enabled);
   // Sets one row's current name (the reload).
   void SetCurrentName(int row, std::string name);
+  // Sets how one row's name is decoded or repaired from now on (the user's
+  // "Decode as" choice); the caller simulates again.
+  void SetDecodeChoice(int row, LegacyEncoding::Choice choice,
+                       LegacyEncoding::Repair repair = LegacyEncoding::Repair::None);
   // The row's icon is made afresh the next time the row is shown.
   void RenewIcon(int row);
   // Tells the views that names / proposals of all rows may have changed.

@@ -1,5 +1,7 @@
 #include "targets/myListBox.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -7,6 +9,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "engine/LegacyEncoding.h"
+#include "engine/Utf8.h"
+#include "l10n/Localized.h"
 #include "platform/FocusRing.h"
 #include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
@@ -83,6 +88,95 @@ void myListBox::mousePressEvent(QMouseEvent* event) {
 void myListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
   emit doublePressed();
+}
+
+QMenu* myListBox::DecodeMenu(int row, QWidget* parent) {
+  using LegacyEncoding::Choice;
+  using LegacyEncoding::Encoding;
+  using LegacyEncoding::Repair;
+  TargetListModel* targets = Targets();
+  if (targets == nullptr || row < 0 || row >= targets->rowCount()) return nullptr;
+  const TargetEntry& entry = targets->Entry(row);
+  struct Item {
+    QString text;
+    Choice choice;
+    Repair repair;
+    bool current;
+  };
+  std::vector<Item> items;
+  if (!Utf8::IsValid(entry.currentName)) {
+    if (entry.note != NameNote::Ambiguous && entry.note != NameNote::Decoded &&
+        entry.decodeAs == Choice::Auto) {
+      return nullptr;
+    }
+    // An ambiguous name offers the readings that came close; otherwise every
+    // encoding that reads the bytes at all.
+    const LegacyEncoding::Candidates offered = entry.note == NameNote::Ambiguous
+                                                   ? entry.candidates
+                                                   : LegacyEncoding::Decodable(entry.currentName);
+    for (const Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1252, Encoding::CP1251,
+                             Encoding::Koi8R, Encoding::CP866}) {
+      if ((offered & (1u << static_cast<int>(e))) == 0) continue;
+      items.push_back({QString::fromLatin1(LegacyEncoding::Name(e)), LegacyEncoding::ChoiceFor(e),
+                       Repair::None, entry.note == NameNote::Decoded && entry.decodedFrom == e});
+    }
+  } else {
+    if (entry.note != NameNote::Repaired && entry.repairAs == Repair::None &&
+        entry.decodeAs == Choice::Auto) {
+      return nullptr;
+    }
+    std::string repaired;
+    for (const Repair flow :
+         {Repair::CP932AsCP437, Repair::Utf8AsCP932, Repair::Utf8AsCP1252, Repair::CP866AsCP437}) {
+      if (!LegacyEncoding::RepairWith(entry.currentName, flow, repaired)) continue;
+      // "CP932 shown as CP437", in the user's words.
+      const QStringList parts =
+          QString::fromLatin1(LegacyEncoding::RepairName(flow)).split(QStringLiteral(" shown as "));
+      items.push_back(
+          {QString::fromStdString(Localized::kShownAs()).arg(parts.value(0), parts.value(1)),
+           Choice::Auto, flow, entry.note == NameNote::Repaired && entry.repairedFrom == flow});
+    }
+  }
+  items.push_back({QString::fromStdString(Localized::kLeaveAsIs()), Choice::None, Repair::None,
+                   entry.decodeAs == Choice::None});
+
+  auto* menu = new QMenu(parent);
+  QMenu* submenu = menu->addMenu(QString::fromStdString(Localized::kDecodeAs()));
+  auto* group = new QActionGroup(submenu);
+  // The menu may outlive a change of the list: the choice goes to the row
+  // that still holds this item, or nowhere.
+  const std::string path = entry.path;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 == items.size()) submenu->addSeparator();
+    const Item& item = items[i];
+    QAction* action = submenu->addAction(item.text);
+    action->setCheckable(true);
+    action->setChecked(item.current);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, row, path, item] {
+      TargetListModel* list = Targets();
+      if (list == nullptr || row >= list->rowCount() || list->Entry(row).path != path) return;
+      list->SetDecodeChoice(row, item.choice, item.repair);
+      emit decodeChosen(row);
+    });
+  }
+  return menu;
+}
+
+void myListBox::contextMenuEvent(QContextMenuEvent* event) {
+  const int row =
+      event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentIndex().row();
+  QMenu* menu = DecodeMenu(row, this);
+  if (menu == nullptr) {
+    event->ignore();
+    return;
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QPoint at = event->globalPos();
+  if (event->reason() != QContextMenuEvent::Mouse) {
+    at = viewport()->mapToGlobal(visualRect(model()->index(row, 1)).bottomLeft());
+  }
+  menu->popup(at);
 }
 
 void myListBox::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -29,15 +30,24 @@ class myListBox : public QTableView {
   // The selected row, or -1.
   int SelectedRow() const;
 
+  // The context menu of `row`: "Decode as" with the encodings its name may be
+  // read in (or, for a mojibake name, the ways it may be repaired) and
+  // "Leave as is", for a name that is ambiguous, was decoded or repaired, or
+  // has the user's choice; nullptr for any other row. The caller owns it.
+  QMenu* DecodeMenu(int row, QWidget* parent = nullptr);
+
  signals:
   // ListBoxName_MouseDown, before the list's own click handling.
   void mousePressed();
   // ListBoxName_DoublePressed.
   void doublePressed();
+  // The user chose how the row's name is decoded; the entry holds the choice.
+  void decodeChosen(int row);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -25,6 +25,7 @@
 
 #include "engine/Conflicts.h"
 #include "engine/FileSystem.h"
+#include "engine/FolderEncoding.h"
 #include "engine/LegacyEncoding.h"
 #include "engine/RenameExecution.h"
 #include "engine/RenameRun.h"
@@ -353,6 +354,10 @@ void Window1::CreateControls() {
   targets_ = new TargetListModel(this);
   ListBoxName = new myListBox(surface_);
   ListBoxName->setModel(targets_);
+  // A row read in another encoding, or left as is: the proposals change.
+  connect(ListBoxName, &myListBox::decodeChosen, this, [this] {
+    if (!work_->Busy()) RenameSimulation();
+  });
   ListBoxName->setGeometry(316, 38, 434, 569);
   listRightMargin_ = kDesignWidth - (316 + 434);
   listBottomMargin_ = kDesignHeight - (38 + 569);
@@ -587,6 +592,7 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
       work_->Run(FromUtf8(Localized::Work_Reading()), [intake](ModalWork::Control& control) {
         intake->entries = ReadIntake(*intake->context.fs, intake->paths, control);
         ReadFolderFacts(intake->context, intake->entries);
+        FolderEncoding::Mark(intake->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
   if (!intake->entries.empty()) {
@@ -624,6 +630,7 @@ void Window1::Reload() {
       work_->Run(FromUtf8(Localized::Work_Reading()), [names](ModalWork::Control& control) {
         names->read = ReadNames(*names->context.fs, names->entries, true, control);
         ReadFolderFacts(names->context, names->entries);
+        FolderEncoding::Mark(names->entries);
       });
   if (result == ModalWork::Result::Abandoned) return;
   composition_ = std::move(names->context.composition);
@@ -632,6 +639,7 @@ void Window1::Reload() {
   }
   std::span<TargetEntry> entries = targets_->Entries();
   for (std::size_t row = 0; row < entries.size() && row < names->entries.size(); ++row) {
+    entries[row].folderEncoding = names->entries[row].folderEncoding;
     if (entries[row].kind == names->entries[row].kind) continue;
     entries[row].kind = names->entries[row].kind;
     targets_->RenewIcon(static_cast<int>(row));

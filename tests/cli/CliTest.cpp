@@ -1050,3 +1050,36 @@ TEST_F(CliTree, StopSignalDuringTheFinalReportKeepsItsNote) {
 }
 
 }  // namespace
+
+// A short name that alone reads about as well in CP932 as in CP866 («旧.txt»)
+// is read as the other names of its folder read. Alone in its folder, or
+// given with --names, it stays ambiguous.
+TEST_F(CliTree, AnAmbiguousNameIsReadAsItsFolderReads) {
+  const std::string shortName = "\x8B\x8C.txt";
+  Folder("sjis");
+  File("sjis/\x8E\x91\x97\xBF.txt", "1");  // 資料.txt
+  File("sjis/\x93\x8C\x8B\x9E.jpg", "2");  // 東京.jpg
+  File(
+      "sjis/\x89\xEF\x8B"
+      "c.doc",
+      "3");  // 会議.doc
+  File("sjis/" + shortName, "old");
+  Folder("alone");
+  File("alone/" + shortName, "alone");
+  const Outcome run = RunCli({"-r", "--apply", Path("sjis"), Path("alone")});
+  EXPECT_EQ(run.exitCode, 1) << "the lone name is still reported";
+  EXPECT_EQ(Content("sjis/\xE6\x97\xA7.txt"), "old");
+  EXPECT_FALSE(Has("sjis/" + shortName));
+  EXPECT_EQ(Content("sjis/\xE6\x9D\xB1\xE4\xBA\xAC.jpg"), "2");
+  EXPECT_NE(run.out.find("\xE6\x97\xA7.txt [CP932]\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Content("alone/" + shortName), "alone");
+  EXPECT_NE(run.err.find(Path("alone/\\x8B\\x8C.txt") + ": ambiguous: CP932 or CP866"),
+            std::string::npos)
+      << run.err;
+
+  // --names: each line alone.
+  const Outcome names =
+      RunCli({"--names"}, "\x8E\x91\x97\xBF.txt\n\x93\x8C\x8B\x9E.jpg\n" + shortName + "\n");
+  EXPECT_NE(names.err.find("\\x8B\\x8C.txt: ambiguous: CP932 or CP866"), std::string::npos)
+      << names.err;
+}

@@ -194,6 +194,57 @@ TEST(LegacyEncoding, CleanNamesAreNeverRepaired) {
   }
 }
 
+// The user's choice: a flow is applied without the model, but only where the
+// name can be such mojibake at all.
+TEST(LegacyEncoding, RepairWithAppliesTheChosenFlowStrictly) {
+  for (const Mojibake& m : kMojibake) {
+    SCOPED_TRACE(m.utf8);
+    std::string out;
+    EXPECT_TRUE(LegacyEncoding::RepairWith(m.shown, m.repair, out));
+    EXPECT_EQ(out, m.utf8);
+  }
+  struct Case {
+    const char* name;
+    Repair flow;
+    bool repairs;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain.txt", Repair::CP932AsCP437, false, ""},  // the same name: nothing to repair
+      {"plain.txt", Repair::Utf8AsCP1252, false, ""},
+      // ファイル.txt: kana have no CP437 byte.
+      {"\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt", Repair::CP932AsCP437, false, ""},
+      {"caf\xC3\xA9.txt", Repair::Utf8AsCP1252, false, ""},  // café.txt: "caf\xE9" is no UTF-8
+      {"caf\xC3\xA9.txt", Repair::CP932AsCP437, false, ""},  // 0x82 then "." is no CP932
+      // A reading the model would never pick, taken when the user asks for it.
+      {"caf\xC3\xA9.txt", Repair::CP866AsCP437, true, "caf\xD0\x92.txt"},  // cafВ.txt
+      {"caf\xC3\xA9.txt", Repair::None, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::RepairWith(c.name, c.flow, out), c.repairs)
+        << c.name << " as " << LegacyEncoding::RepairName(c.flow);
+    if (c.repairs) {
+      EXPECT_EQ(out, c.out);
+    }
+  }
+}
+
+TEST(LegacyEncoding, DecodableListsEveryEncodingThatReadsTheBytes) {
+  auto bit = [](Encoding e) {
+    return static_cast<LegacyEncoding::Candidates>(1u << static_cast<int>(e));
+  };
+  // «旧.txt» in CP932: only EUC-JP cannot read 0x8B 0x8C, however odd the
+  // other readings (‹Œ, ▀▄, ЛМ).
+  EXPECT_EQ(LegacyEncoding::Decodable("\x8B\x8C.txt"),
+            bit(Encoding::CP932) | bit(Encoding::CP1252) | bit(Encoding::CP1251) |
+                bit(Encoding::Koi8R) | bit(Encoding::CP866));
+  // 0xFC then "l" is no CP932 or EUC-JP character.
+  const LegacyEncoding::Candidates mueller = LegacyEncoding::Decodable("M\xFCller.doc");
+  EXPECT_TRUE(mueller & bit(Encoding::CP1252));
+  EXPECT_FALSE(mueller & (bit(Encoding::CP932) | bit(Encoding::EucJp)));
+}
+
 TEST(LegacyEncoding, EncodeIsStrict) {
   std::string out;
   // CP437 takes both Greek mu and the micro sign for 0xE6.

@@ -104,8 +104,14 @@ const TextRow kTexts[] = {
     {Localized::kRepairedFrom, "Localized.kRepairedFrom", "Repaired: %1 shown as %2"},
     {Localized::kAmbiguousCell, "Localized.kAmbiguousCell", "(unchanged: encoding unclear)"},
     {Localized::kAmbiguous, "Localized.kAmbiguous",
-     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, try "
-     "quillane-cli --from-encoding."},
+     "The name is not UTF-8, and several encodings read it: %1. If you know its encoding, "
+     "choose it under Decode as in the context menu of its row."},
+    {Localized::kDecodeAs, "Localized.kDecodeAs", "Decode as"},
+    {Localized::kLeaveAsIs, "Localized.kLeaveAsIs", "Leave as is"},
+    {Localized::kShownAs, "Localized.kShownAs", "%1 shown as %2"},
+    {Localized::kLeftAsIsCell, "Localized.kLeftAsIsCell", "(unchanged: left as is)"},
+    {Localized::kLeftAsIsNote, "Localized.kLeftAsIsNote",
+     "The name is not UTF-8 and is left as it is, as chosen under Decode as."},
     {LocalizedMenu::kDelete, "LocalizedMenu.kDelete", "Delete"},
     {LocalizedMenu::kCut, "LocalizedMenu.kCut", "Cut"},
     {LocalizedMenu::kFile, "LocalizedMenu.kFile", "File"},

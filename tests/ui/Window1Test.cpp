@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -662,7 +665,7 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
   EXPECT_EQ(cell(undecodable, 1, Qt::DisplayRole), QStringLiteral("(unchanged: encoding unclear)"));
   EXPECT_TRUE(
       cell(undecodable, 1, Qt::ToolTipRole).startsWith(QStringLiteral("The name is not UTF-8")));
-  EXPECT_TRUE(cell(undecodable, 1, Qt::ToolTipRole).contains(QStringLiteral("--from-encoding")));
+  EXPECT_TRUE(cell(undecodable, 1, Qt::ToolTipRole).contains(QStringLiteral("Decode as")));
   EXPECT_TRUE(w->PushButtonRun->isEnabled());
 
   L10n::SetActiveLanguage("ja");
@@ -680,4 +683,163 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
   EXPECT_NE(::lstat((dir + cp932).c_str(), &st), 0);
   EXPECT_EQ(::lstat((dir + undecodable).c_str(), &st), 0);
   EXPECT_FALSE(w->PushButtonRun->isEnabled());
+}
+
+// A row's "Decode as" menu, opened as a right click opens it: the name is read
+// in the chosen encoding, the choice outlives a rule toggle and a reload, and
+// "Leave as is" leaves the bytes undecoded (a mojibake name unrepaired).
+TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
+  Window1* w = OpenWindow();
+  const std::string dir = files_.path().toStdString() + "/";
+  // «旧.txt» in CP932, which CP866 reads about as well.
+  const std::string ambiguous = "\x8B\x8C.txt";
+  // «ファイル.txt» in CP932 bytes shown as CP437: «âtâ@âCâï.txt».
+  const std::string mojibake =
+      "\xC3\xA2t\xC3\xA2@\xC3\xA2"
+      "C\xC3\xA2\xC3\xAF.txt";
+  const std::string plain = "plain.txt";
+  for (const std::string& name : {ambiguous, mojibake, plain}) {
+    const int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  w->TakeIn({dir + ambiguous, dir + mojibake, dir + plain});
+  TargetListModel* model = w->Targets();
+  ASSERT_EQ(model->rowCount(), 3);
+  auto rowOf = [&](const std::string& name) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->Entry(r).currentName == name) return r;
+    }
+    return -1;
+  };
+  auto cell = [&](const std::string& name, int role) {
+    return model->data(model->index(rowOf(name), 1), role).toString();
+  };
+  // The submenu's item texts, and the checked one.
+  auto items = [](QMenu* menu) {
+    QStringList texts;
+    QString checked;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      texts << a->text();
+      if (a->isChecked()) checked = a->text();
+    }
+    return std::make_pair(texts, checked);
+  };
+  auto submenuOf = [](QMenu* menu) -> QMenu* {
+    for (QAction* a : menu->actions()) {
+      if (a->text() == QStringLiteral("Decode as")) return a->menu();
+    }
+    return nullptr;
+  };
+  auto choose = [&](QMenu* submenu, const QString& text) {
+    for (QAction* a : submenu->actions()) {
+      if (a->text() == text) {
+        a->trigger();
+        return true;
+      }
+    }
+    return false;
+  };
+
+  ASSERT_EQ(model->Entry(rowOf(ambiguous)).note, NameNote::Ambiguous);
+  EXPECT_EQ(cell(ambiguous, Qt::DisplayRole), QStringLiteral("(unchanged: encoding unclear)"));
+  EXPECT_TRUE(cell(ambiguous, Qt::ToolTipRole).contains(QStringLiteral("Decode as")));
+  EXPECT_EQ(w->ListBoxName->DecodeMenu(rowOf(plain)), nullptr) << "nothing to decode";
+
+  // A right click on the ambiguous row pops up its menu: the two readings
+  // that came close, none chosen yet.
+  const QPoint at = w->ListBoxName->visualRect(model->index(rowOf(ambiguous), 1)).center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                          w->ListBoxName->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w->ListBoxName->viewport(), &click);
+  QMenu* popup = nullptr;
+  QTRY_VERIFY((popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+  QMenu* submenu = submenuOf(popup);
+  ASSERT_NE(submenu, nullptr);
+  EXPECT_EQ(items(submenu),
+            std::make_pair(QStringList{"CP932", "CP866", "Leave as is"}, QString()));
+  ASSERT_TRUE(choose(submenu, QStringLiteral("CP932")));
+  popup->close();
+  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE6\x97\xA7.txt");
+  EXPECT_EQ(cell(ambiguous, Qt::ToolTipRole), QStringLiteral("Decoded from CP932"));
+  EXPECT_TRUE(w->PushButtonRun->isEnabled());
+
+  // The choice stays with the row through a rule toggle and a reload.
+  RuleSidebarModel* rules = w->ListBox1->Rules();
+  rules->setData(rules->index(14, 1), Qt::Unchecked, Qt::CheckStateRole);
+  w->Reload();
+  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE6\x97\xA7.txt");
+  std::unique_ptr<QMenu> menu(w->ListBoxName->DecodeMenu(rowOf(ambiguous)));
+  ASSERT_NE(menu, nullptr);
+  submenu = submenuOf(menu.get());
+  ASSERT_NE(submenu, nullptr);
+  // Decoded, it offers every encoding that reads the bytes, the chosen one checked.
+  const auto [decodedTexts, decodedChecked] = items(submenu);
+  EXPECT_TRUE(decodedTexts.contains(QStringLiteral("CP866")))
+      << decodedTexts.join(',').toStdString();
+  EXPECT_EQ(decodedChecked, QStringLiteral("CP932"));
+  ASSERT_TRUE(choose(submenu, QStringLiteral("Leave as is")));
+  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "");
+  EXPECT_EQ(cell(ambiguous, Qt::DisplayRole), QStringLiteral("(unchanged: left as is)"));
+  EXPECT_EQ(
+      cell(ambiguous, Qt::ToolTipRole),
+      QStringLiteral("The name is not UTF-8 and is left as it is, as chosen under Decode as."));
+
+  // The mojibake row offers the repairs its characters allow.
+  ASSERT_EQ(model->Entry(rowOf(mojibake)).proposedName,
+            "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt");
+  EXPECT_EQ(cell(mojibake, Qt::ToolTipRole), QStringLiteral("Repaired: CP932 shown as CP437"));
+  menu.reset(w->ListBoxName->DecodeMenu(rowOf(mojibake)));
+  ASSERT_NE(menu, nullptr);
+  submenu = submenuOf(menu.get());
+  ASSERT_NE(submenu, nullptr);
+  const auto [repairTexts, repairChecked] = items(submenu);
+  EXPECT_TRUE(repairTexts.contains(QStringLiteral("CP866 shown as CP437")))
+      << repairTexts.join(',').toStdString();
+  EXPECT_EQ(repairChecked, QStringLiteral("CP932 shown as CP437"));
+  ASSERT_TRUE(choose(submenu, QStringLiteral("Leave as is")));
+  EXPECT_EQ(model->Entry(rowOf(mojibake)).note, NameNote::None);
+  EXPECT_EQ(model->Entry(rowOf(mojibake)).proposedName, "");
+
+  L10n::SetActiveLanguage("ja");
+  menu.reset(w->ListBoxName->DecodeMenu(rowOf(mojibake)));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().value(0)->text(),
+            QStringLiteral("\u6587\u5B57\u30B3\u30FC\u30C9\u3092\u6307\u5B9A\u3057\u3066"
+                           "\u30C7\u30B3\u30FC\u30C9"));
+  L10n::SetActiveLanguage("en");
+}
+
+// Items taken in from one folder of CP932 names: the short one that alone is
+// ambiguous is read as the others are. A reload keeps it so.
+TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
+  Window1* w = OpenWindow();
+  const std::string dir = files_.path().toStdString() + "/";
+  const std::string ambiguous = "\x8B\x8C.txt";                    // «旧.txt»
+  const std::vector<std::string> names = {"\x8E\x91\x97\xBF.txt",  // 資料.txt
+                                          "\x93\x8C\x8B\x9E.jpg",  // 東京.jpg
+                                          ambiguous};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    const int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+    paths.push_back(dir + name);
+  }
+  w->TakeIn({dir + ambiguous});
+  ASSERT_EQ(w->Targets()->rowCount(), 1);
+  EXPECT_EQ(w->Targets()->Entry(0).note, NameNote::Ambiguous) << "alone in the list";
+
+  w->TakeIn(paths);
+  TargetListModel* model = w->Targets();
+  ASSERT_EQ(model->rowCount(), 3);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->Entry(r).currentName != ambiguous) continue;
+      EXPECT_EQ(model->Entry(r).note, NameNote::Decoded) << pass;
+      EXPECT_EQ(model->Entry(r).proposedName, "\xE6\x97\xA7.txt") << pass;
+    }
+    w->Reload();
+  }
 }
