@@ -21,7 +21,7 @@
 #include "targets/Icon.h"
 #include "targets/TargetListModel.h"
 #include "targets/myListBox.h"
-#include "windows/Window1.h"
+#include "windows/MainWindow.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ const QList<QUrl>& DroppedUrls() {
   return urls;
 }
 
-Window1& TheWindow() {
-  static std::unique_ptr<Window1> window = [] {
+MainWindow& TheWindow() {
+  static std::unique_ptr<MainWindow> window = [] {
     const std::string prefs = Corpus::Root().path() + "/prefs";
     Preferences::SetAppDataFolderProvider([prefs] { return prefs; });
-    auto w = std::make_unique<Window1>();
+    auto w = std::make_unique<MainWindow>();
     w->show();
     QApplication::processEvents();
     return w;
@@ -58,7 +58,7 @@ Window1& TheWindow() {
   return *window;
 }
 
-void Drop(Window1& window, const QMimeData& mime) {
+void Drop(MainWindow& window, const QMimeData& mime) {
   const QPointF at(window.width() / 2.0, window.height() / 2.0);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &enter);
@@ -78,7 +78,7 @@ long RssKiB(const char* field) {
 // Drop of 100,000 files until the rows are sorted and simulated, then one
 // paint of the shown rows (their icons included).
 void BM_DropIntake100k(benchmark::State& state) {
-  Window1& window = TheWindow();
+  MainWindow& window = TheWindow();
   QMimeData mime;
   mime.setUrls(DroppedUrls());
   for (auto _ : state) {
@@ -95,7 +95,7 @@ BENCHMARK(BM_DropIntake100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 // One click on a rule's check box with 100,000 rows: the simulation reruns
 // and the shown proposals are repainted.
 void BM_ToggleOneRule100k(benchmark::State& state) {
-  Window1& window = TheWindow();
+  MainWindow& window = TheWindow();
   if (window.Targets()->rowCount() != kFiles) {
     QMimeData mime;
     mime.setUrls(DroppedUrls());
@@ -116,7 +116,7 @@ BENCHMARK(BM_ToggleOneRule100k)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 
 // Sorting 100,000 rows by a header click (the Finder-order keys are made per sort).
 void BM_HeaderSort100k(benchmark::State& state) {
-  Window1& window = TheWindow();
+  MainWindow& window = TheWindow();
   if (window.Targets()->rowCount() != kFiles) {
     QMimeData mime;
     mime.setUrls(DroppedUrls());

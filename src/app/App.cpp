@@ -14,7 +14,7 @@
 #include "platform/Platform.h"
 #include "prefs/Preferences.h"
 #include "windows/ChangeLogWindow.h"
-#include "windows/Window1.h"
+#include "windows/MainWindow.h"
 #include "windows/WindowEx.h"
 
 namespace {
@@ -96,7 +96,7 @@ void App::Closing() {
 
 void App::SavePreferences() {
   // Quitting without the main window's own close still keeps its bounds and checks.
-  if (Window1* window = Window1::Instance()) window->StoreSettingsOnce();
+  if (MainWindow* window = MainWindow::Instance()) window->StoreSettingsOnce();
   try {
     Preferences::Save();  // a failed write stays silent
   } catch (const std::exception&) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/App.h"
-#include "windows/Window1.h"
+#include "windows/MainWindow.h"
 
 DropTimer::DropTimer(QObject* parent) : QTimer(parent) {
   setSingleShot(true);
@@ -36,5 +36,5 @@ void DropTimer::Action() {
   // Only missing items: the list keeps what it holds, as for a launch
   // without paths.
   if (items.empty()) return;
-  if (Window1* window = Window1::Instance()) window->TakeIn(items);
+  if (MainWindow* window = MainWindow::Instance()) window->TakeIn(items);
 }

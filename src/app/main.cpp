@@ -21,8 +21,8 @@
 #include "platform/Platform.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
+#include "windows/MainWindow.h"
 #include "windows/SettingButton.h"
-#include "windows/Window1.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void ListenForLaterLaunches(SingleInstance::Claim& claim, OpenDocuments::Server&
 }
 
 // Start-up checks (CI): quit by itself after QUILLANE_SMOKE_QUIT_MS.
-void QuitBySelfWhenAsked(Window1& window) {
+void QuitBySelfWhenAsked(MainWindow& window) {
   bool ok = false;
   const int quitMs = qEnvironmentVariableIntValue("QUILLANE_SMOKE_QUIT_MS", &ok);
   if (!ok || quitMs < 0) return;
@@ -90,7 +90,7 @@ void QuitBySelfWhenAsked(Window1& window) {
 }
 
 // Screenshots: grab the window into QUILLANE_GRAB, then quit.
-void GrabWhenAsked(Window1& window) {
+void GrabWhenAsked(MainWindow& window) {
   const QString grabTo = qEnvironmentVariable("QUILLANE_GRAB");
   if (grabTo.isEmpty()) return;
   QTimer::singleShot(1000, &window, [&window, grabTo] {
@@ -146,8 +146,9 @@ int main(int argc, char** argv) {
   App::InstallAlertHook();
 
   app.Opening();
-  Window1 window;
-  QObject::connect(&window, &Window1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  MainWindow window;
+  QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   window.show();
   // Start-up checks see that the window came before anything touched the
   // launch paths (which may sit on a share that hangs).

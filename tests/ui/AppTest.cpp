@@ -30,10 +30,10 @@ class AppTest : public uitest::WindowTest {
 };
 
 TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("earlier.txt"))}));
   ASSERT_EQ(w->Targets()->rowCount(), 1);
-  QSignalSpy intakes(w, &Window1::takenIn);
+  QSignalSpy intakes(w, &MainWindow::takenIn);
 
   const std::string paths[] = {uitest::MakeFile(files_, QStringLiteral("c.txt")).toStdString(),
                                uitest::MakeFile(files_, QStringLiteral("a.txt")).toStdString(),
@@ -61,10 +61,10 @@ TEST_F(AppTest, ThreeDocumentsThirtyMillisecondsApartAreOneIntake) {
 // Items that are not there are dropped when the batch is taken in (they are
 // not looked up at launch); a batch of only those leaves the list alone.
 TEST_F(AppTest, TheBatchDropsMissingItemsAndKeepsTheListWhenNoneIsLeft) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const std::string here = uitest::MakeFile(files_, QStringLiteral("here.txt")).toStdString();
   const std::string gone = files_.filePath(QStringLiteral("gone.txt")).toStdString();
-  QSignalSpy intakes(w, &Window1::takenIn);
+  QSignalSpy intakes(w, &MainWindow::takenIn);
   app_->DocumentOpened(gone);
   app_->DocumentOpened(here);
   ASSERT_TRUE(intakes.wait(3000));
@@ -80,10 +80,10 @@ TEST_F(AppTest, TheBatchDropsMissingItemsAndKeepsTheListWhenNoneIsLeft) {
 // While a later launch is still handing its paths over, the batch waits for
 // them instead of being replaced by them a moment later.
 TEST_F(AppTest, AHeldIntakeWaitsAndThenTakesEverythingInOneBatch) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   bool held = true;
   app_->SetIntakeHold([&held] { return held; });
-  QSignalSpy intakes(w, &Window1::takenIn);
+  QSignalSpy intakes(w, &MainWindow::takenIn);
   app_->DocumentOpened(uitest::MakeFile(files_, QStringLiteral("own.txt")).toStdString());
   EXPECT_FALSE(intakes.wait(400)) << "taken in while held";
   app_->DocumentOpened(uitest::MakeFile(files_, QStringLiteral("handed.txt")).toStdString());
@@ -95,7 +95,7 @@ TEST_F(AppTest, AHeldIntakeWaitsAndThenTakesEverythingInOneBatch) {
 }
 
 TEST_F(AppTest, TheSameItemTwiceFillsTwoRows) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const std::string path = uitest::MakeFile(files_, QStringLiteral("twice.txt")).toStdString();
   app_->DocumentOpened(path);
   app_->DocumentOpened(path);
@@ -105,7 +105,7 @@ TEST_F(AppTest, TheSameItemTwiceFillsTwoRows) {
 
 TEST_F(AppTest, ClosingWritesThePreferenceFileOnceWithTwentyChecks) {
   Preferences::Raed();
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   RuleCatalogue::Checks checks;
   checks.fill(true);
   checks[2] = false;

@@ -239,7 +239,7 @@ TEST(OpenDocuments, LaunchArgumentsBecomeAbsolutePathsUnchecked) {
 using HandOffWindowTest = uitest::WindowTest;
 
 TEST_F(HandOffWindowTest, HandedOverFilesBringAMinimizedWindowForward) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   QTemporaryDir socketDir;
   const QString name = socketDir.filePath(QStringLiteral("w.socket"));
   OpenDocuments::Server server([w](const std::string& p) { w->TakeIn({p}); },

@@ -58,11 +58,11 @@ class MinimumSizeTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(MinimumSizeTest, EveryControlAndTheWholeDescriptionAreInside) {
   const MinimumCase& c = GetParam();
   L10n::SetActiveLanguage(c.lang);
-  Window1* w = OpenWindow();
-  w->resize(c.width, Window1::kMinimumHeight);
+  MainWindow* w = OpenWindow();
+  w->resize(c.width, MainWindow::kMinimumHeight);
   QApplication::processEvents();
-  ASSERT_EQ(w->size(), QSize(c.width, Window1::kMinimumHeight));
-  ASSERT_EQ(w->minimumSize(), QSize(c.width, Window1::kMinimumHeight));
+  ASSERT_EQ(w->size(), QSize(c.width, MainWindow::kMinimumHeight));
+  ASSERT_EQ(w->minimumSize(), QSize(c.width, MainWindow::kMinimumHeight));
   ASSERT_TRUE(w->menuBar()->isVisible());
   ASSERT_GT(w->menuBar()->height(), 0);
 
@@ -100,12 +100,12 @@ TEST_P(MinimumSizeTest, EveryControlAndTheWholeDescriptionAreInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MinimumSizeTest,
-                         ::testing::Values(MinimumCase{"en", Window1::kMinimumWidth},
-                                           MinimumCase{"ja", Window1::kMinimumWidthJapanese}),
+                         ::testing::Values(MinimumCase{"en", MainWindow::kMinimumWidth},
+                                           MinimumCase{"ja", MainWindow::kMinimumWidthJapanese}),
                          [](const auto& info) { return std::string(info.param.lang); });
 
 TEST_F(WindowTest, GearIsAButtonThatAssistiveTechnologyCanPress) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   QAccessibleInterface* gear = QAccessible::queryAccessibleInterface(w->SettingButton1);
   ASSERT_NE(gear, nullptr);
   EXPECT_EQ(gear->role(), QAccessible::Button);
@@ -144,7 +144,7 @@ struct MarkerCase {
 
 // Row 14 (spaces) changes "a b.txt"; row 0 changes nothing; row 16 is off.
 TEST_F(WindowTest, MarkersSayWhetherTheirRuleChangedNames) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString file = uitest::MakeFile(files_, QStringLiteral("a b.txt"));
   const MarkerCase cases[] = {
       {14, false, "changed names", "\u540D\u524D\u306E\u5909\u66F4\u3042\u308A"},
@@ -186,7 +186,7 @@ TEST_F(WindowTest, MarkersSayWhetherTheirRuleChangedNames) {
 }
 
 TEST_F(WindowTest, ConflictCellDescribesItsReason) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   // "a b.txt" proposes "a_b.txt", which is taken; "c d.txt" is free.
   const QString taken = uitest::MakeFile(files_, QStringLiteral("a b.txt"));
   uitest::MakeFile(files_, QStringLiteral("a_b.txt"));
@@ -280,7 +280,7 @@ TEST(ToolTipWrapping, LinesFitAndKeepEveryCharacter) {
 }
 
 TEST_F(WindowTest, LongNameToolTipStaysOnTheScreen) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   // 80 kana and ".txt": 244 bytes, far wider than the screen in one line.
   const QString name = QString(80, QChar(0x30C6)) + QStringLiteral(".txt");
   const QString path = uitest::MakeFile(files_, name);
@@ -319,7 +319,7 @@ bool HasRing(QWidget* control) {
 }
 
 TEST_F(WindowTest, KeyboardFocusIsDrawnOnTheRenameButtonAndTheList) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   w->TakeIn({uitest::MakeFile(files_, QStringLiteral("a b.txt")).toStdString()});
   ASSERT_TRUE(w->PushButtonRun->isEnabled());
   ASSERT_TRUE(Activate(w));
@@ -370,7 +370,7 @@ TEST(WaylandBounds, PositionKeptWhereThePlatformReportsNone) {
 
 TEST_F(WindowTest, ClosingOnWaylandKeepsTheSavedPosition) {
   Preferences::pWindowLTWH = {140, 90, 800, 600};
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   w->resize(820, 610);
   QApplication::processEvents();
   Platform::SetWindowPositionIsKnown(false);

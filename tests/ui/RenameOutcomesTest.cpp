@@ -35,18 +35,18 @@ class RenameOutcomesTest : public uitest::WindowTest {
     WindowTest::TearDown();
   }
 
-  int RowNamed(const Window1* w, const QString& name) {
+  int RowNamed(const MainWindow* w, const QString& name) {
     for (int row = 0; row < w->Targets()->rowCount(); ++row) {
       if (QString::fromStdString(w->Targets()->Entry(row).currentName) == name) return row;
     }
     return -1;
   }
 
-  QVariant ProposalData(const Window1* w, int row, int role) {
+  QVariant ProposalData(const MainWindow* w, int row, int role) {
     return w->Targets()->data(w->Targets()->index(row, 1), role);
   }
 
-  MainMenuBar* Bar(Window1* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
+  MainMenuBar* Bar(MainWindow* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
 
   QTemporaryDir state_;
   QByteArray savedState_;
@@ -54,7 +54,7 @@ class RenameOutcomesTest : public uitest::WindowTest {
 };
 
 TEST_F(RenameOutcomesTest, ProposalsThatWouldBeSkippedStandOutWithTheirReason) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString taken = uitest::MakeFile(files_, QStringLiteral("x.TXT"));
   const QString holder = uitest::MakeFile(files_, QStringLiteral("x.txt"));
   const QString free = uitest::MakeFile(files_, QStringLiteral("y.TXT"));
@@ -81,7 +81,7 @@ TEST_F(RenameOutcomesTest, ProposalsThatWouldBeSkippedStandOutWithTheirReason) {
 }
 
 TEST_F(RenameOutcomesTest, OnlyRefusalsByTheVolumeAreToldAfterTheRun) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   // Name-taken skip only: silent.
   const QString taken = uitest::MakeFile(files_, QStringLiteral("x.TXT"));
   uitest::MakeFile(files_, QStringLiteral("x.txt"));
@@ -118,7 +118,7 @@ TEST_F(RenameOutcomesTest, OnlyRefusalsByTheVolumeAreToldAfterTheRun) {
 }
 
 TEST_F(RenameOutcomesTest, EditUndoTakesBackTheWindowsLastRun) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   MainMenuBar* bar = Bar(w);
   ASSERT_NE(bar, nullptr);
   auto enabled = [&] { return bar->ItemEnabledFor(bar->Item(QStringLiteral("EditUndo")), w); };
@@ -156,7 +156,7 @@ TEST_F(RenameOutcomesTest, EditUndoTakesBackTheWindowsLastRun) {
 }
 
 TEST_F(RenameOutcomesTest, ATextFieldWithItsOwnUndoStepKeepsEditUndo) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   MainMenuBar* bar = Bar(w);
   ASSERT_NE(bar, nullptr);
   const QString a = uitest::MakeFile(files_, QStringLiteral("b file.TXT"));
@@ -191,7 +191,7 @@ TEST_F(RenameOutcomesTest, AnUnwritableJournalIsAskedAboutOnce) {
   file.close();
   qputenv("XDG_STATE_HOME", blocker.toUtf8());
 
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   MainMenuBar* bar = Bar(w);
   ASSERT_NE(bar, nullptr);
   const QString a = uitest::MakeFile(files_, QStringLiteral("a.TXT"));

@@ -28,7 +28,7 @@
 #include "prefs/Preferences.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
-#include "windows/Window1.h"
+#include "windows/MainWindow.h"
 
 namespace uitest {
 
@@ -156,8 +156,8 @@ class WindowTest : public ::testing::Test {
     L10n::SetActiveLanguage("en");
   }
 
-  Window1* OpenWindow() {
-    window_ = std::make_unique<Window1>();
+  MainWindow* OpenWindow() {
+    window_ = std::make_unique<MainWindow>();
     // Both list models are checked against the model contract for the whole
     // test; a violation fails the test through ModelTesterFailures.
     for (QAbstractItemModel* model :
@@ -175,7 +175,7 @@ class WindowTest : public ::testing::Test {
   QTemporaryDir prefsDir_;
   QTemporaryDir files_;
   ModelTesterFailures modelTester_;
-  std::unique_ptr<Window1> window_;
+  std::unique_ptr<MainWindow> window_;
   std::vector<std::string> revealed_;
 };
 

@@ -247,14 +247,14 @@ class WindowWorkTest : public uitest::WindowTest {
     for (const QString& name : names) paths << uitest::MakeFile(files_, name);
     return paths;
   }
-  int RowNamed(const Window1* w, const QString& name) {
+  int RowNamed(const MainWindow* w, const QString& name) {
     for (int row = 0; row < w->Targets()->rowCount(); ++row) {
       if (QString::fromStdString(w->Targets()->Entry(row).currentName) == name) return row;
     }
     return -1;
   }
-  MainMenuBar* Bar(Window1* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
-  bool UndoEnabled(Window1* w) {
+  MainMenuBar* Bar(MainWindow* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
+  bool UndoEnabled(MainWindow* w) {
     return Bar(w)->ItemEnabledFor(Bar(w)->Item(QStringLiteral("EditUndo")), w);
   }
 
@@ -270,8 +270,8 @@ class WindowWorkTest : public uitest::WindowTest {
 TEST_F(WindowWorkTest, CancelStopsTheRunAfterTheItemInFlight) {
   Gates& gates = gates_;
   GatedVolume& volume = volume_;
-  window_ = std::make_unique<Window1>(nullptr, &volume);
-  Window1* w = window_.get();
+  window_ = std::make_unique<MainWindow>(nullptr, &volume);
+  MainWindow* w = window_.get();
   w->show();
   uitest::Drop(w, uitest::Urls(Files({"a.TXT", "b.TXT", "c.TXT", "d.TXT"})));
   ASSERT_EQ(w->Targets()->rowCount(), 4);
@@ -306,8 +306,8 @@ TEST_F(WindowWorkTest, CancelStopsTheRunAfterTheItemInFlight) {
 TEST_F(WindowWorkTest, IntakeDuringWorkWaitsForItsEnd) {
   Gates& gates = gates_;
   GatedVolume& volume = volume_;
-  window_ = std::make_unique<Window1>(nullptr, &volume);
-  Window1* w = window_.get();
+  window_ = std::make_unique<MainWindow>(nullptr, &volume);
+  MainWindow* w = window_.get();
   w->show();
   uitest::Drop(w, uitest::Urls(Files({"e.TXT"})));
   const QStringList later = Files({"f.TXT", "g.TXT"});
@@ -320,7 +320,7 @@ TEST_F(WindowWorkTest, IntakeDuringWorkWaitsForItsEnd) {
     gates.Open(0);
     return true;
   });
-  QSignalSpy takenIn(w, &Window1::takenIn);
+  QSignalSpy takenIn(w, &MainWindow::takenIn);
   w->PushButtonRun->click();
   EXPECT_TRUE(droppedDuringWork);
   EXPECT_TRUE(There("e.txt"));
@@ -334,23 +334,24 @@ TEST_F(WindowWorkTest, IntakeDuringWorkWaitsForItsEnd) {
 TEST_F(WindowWorkTest, FocusStaysOrGoesToTheListAfterRenameReloadAndGearCommands) {
   struct Case {
     const char* name;
-    std::function<void(Window1*)> act;
+    std::function<void(MainWindow*)> act;
     bool renameStaysEnabled;
     bool changesRules;
   };
   const Case cases[] = {
-      {"Rename click", [](Window1* w) { w->PushButtonRun->click(); }, false, false},
-      {"Rename Space", [](Window1* w) { QTest::keyClick(w->PushButtonRun, Qt::Key_Space); }, false,
+      {"Rename click", [](MainWindow* w) { w->PushButtonRun->click(); }, false, false},
+      {"Rename Space", [](MainWindow* w) { QTest::keyClick(w->PushButtonRun, Qt::Key_Space); },
+       false, false},
+      {"File > Reload", [](MainWindow* w) { w->HandleMenuItem(QStringLiteral("FileReload")); },
+       true, false},
+      {"gear: Reload", [](MainWindow* w) { w->SettingMenuCommand(MainWindow::kReload); }, true,
        false},
-      {"File > Reload", [](Window1* w) { w->HandleMenuItem(QStringLiteral("FileReload")); }, true,
-       false},
-      {"gear: Reload", [](Window1* w) { w->SettingMenuCommand(Window1::kReload); }, true, false},
       {"gear: Turn Off All in List",
-       [](Window1* w) { w->SettingMenuCommand(Window1::kTurnOffAllTargets); }, false, false},
+       [](MainWindow* w) { w->SettingMenuCommand(MainWindow::kTurnOffAllTargets); }, false, false},
       {"gear: Turn Off All in Sidebar",
-       [](Window1* w) { w->SettingMenuCommand(Window1::kTurnOffAllSidebar); }, false, true},
+       [](MainWindow* w) { w->SettingMenuCommand(MainWindow::kTurnOffAllSidebar); }, false, true},
   };
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   ASSERT_TRUE(uitest::WaitUntil([w] {
     w->activateWindow();
     return QApplication::activeWindow() == w;
@@ -388,7 +389,7 @@ TEST_F(WindowWorkTest, FocusStaysOrGoesToTheListAfterRenameReloadAndGearCommands
 
 // Edit > Undo after {nothing, a new intake, a second run}.
 TEST_F(WindowWorkTest, UndoTakesBackOnlyRunsMadeFromTheListOnScreen) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   EXPECT_FALSE(UndoEnabled(w));  // nothing run yet
   EXPECT_FALSE(w->UndoLastRun());
 
@@ -434,7 +435,7 @@ TEST_F(WindowWorkTest, UndoTakesBackOnlyRunsMadeFromTheListOnScreen) {
 }
 
 TEST_F(WindowWorkTest, UndoTellsWhatItCouldNotUndoAndShowsTheNamesAsTheyAre) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls(Files({"q.TXT", "r.TXT", "s.TXT"})));
   w->PushButtonRun->click();
   ASSERT_TRUE(There("q.txt"));
@@ -469,7 +470,7 @@ TEST_F(WindowWorkTest, RefusalMessageCountsOnlyTheItemsItLists) {
       {1, "ja", "1 項目の名前を変更できませんでした"},
       {2, "ja", "2 項目の名前を変更できませんでした"},
   };
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.refused));
@@ -532,7 +533,7 @@ TEST_F(WindowWorkTest, AShareThatStopsAnsweringFreezesNothingForGood) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return QFileInfo::exists(mount.filePath("t.TXT")); }, 5000))
       << "bindfs did not mount";
 
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(
       w, uitest::Urls({mount.filePath("t.TXT"), mount.filePath("u.TXT"), mount.filePath("v.TXT")}));
   ASSERT_EQ(w->Targets()->rowCount(), 3);
@@ -615,7 +616,7 @@ TEST_F(WindowWorkTest, IconAndShowInFileManagerFollowWhatTheLastReadFound) {
   const QString folder = files_.filePath(QStringLiteral("b folder"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QStringList files = Files({QStringLiteral("a.txt"), QStringLiteral("c.TXT")});
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({files[0], folder, files[1]}));
   ASSERT_EQ(w->Targets()->rowCount(), 3);
   TargetListModel* model = w->Targets();

@@ -1,4 +1,4 @@
-#include "windows/Window1.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,7 +47,7 @@
 
 namespace {
 
-Window1* g_window = nullptr;
+MainWindow* g_window = nullptr;
 
 QString FromUtf8(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -261,9 +261,9 @@ void SetProblemLines(QMessageBox& box, const std::vector<NamedProblem>& problems
 
 // The window's own surface: paints the title strip and the divider lines,
 // lays out the anchored target list, and takes background clicks.
-class Window1::Surface : public QWidget {
+class MainWindow::Surface : public QWidget {
  public:
-  explicit Surface(Window1* window) : QWidget(window), window_(window) {}
+  explicit Surface(MainWindow* window) : QWidget(window), window_(window) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -307,10 +307,10 @@ class Window1::Surface : public QWidget {
   }
 
  private:
-  Window1* window_;
+  MainWindow* window_;
 };
 
-Window1::Window1(QWidget* parent, FileSys::FileSystem* fs)
+MainWindow::MainWindow(QWidget* parent, FileSys::FileSystem* fs)
     : QMainWindow(parent),
       fs_(fs != nullptr ? fs : &FileSys::Real()),
       conflicts_(std::make_shared<Conflicts::Predictor>(fs != nullptr ? *fs : FileSys::Real())) {
@@ -326,15 +326,15 @@ Window1::Window1(QWidget* parent, FileSys::FileSystem* fs)
   Opening();
 }
 
-Window1::~Window1() {
+MainWindow::~MainWindow() {
   if (g_window == this) g_window = nullptr;
 }
 
-Window1* Window1::Instance() {
+MainWindow* MainWindow::Instance() {
   return g_window;
 }
 
-void Window1::CreateControls() {
+void MainWindow::CreateControls() {
   surface_ = new Surface(this);
   setCentralWidget(surface_);
   surface_->resize(kDesignWidth, kDesignHeight);
@@ -343,7 +343,7 @@ void Window1::CreateControls() {
   PushButtonRun->setGeometry(15, 38, 214, 20);
   PushButtonRun->setDefault(true);
   PushButtonRun->setEnabled(false);
-  connect(PushButtonRun, &QPushButton::clicked, this, &Window1::PushButtonRun_Pressed);
+  connect(PushButtonRun, &QPushButton::clicked, this, &MainWindow::PushButtonRun_Pressed);
   // As the default button it already has the outline Fusion gives focus.
   FocusRing::Install(PushButtonRun, 2);
 
@@ -376,7 +376,7 @@ void Window1::CreateControls() {
 
   SettingButton1 = new SettingButton(surface_);
   SettingButton1->setGeometry(236, 40, 20, 20);
-  connect(SettingButton1, &SettingButton::Action, this, &Window1::SettingButton1_Action);
+  connect(SettingButton1, &SettingButton::Action, this, &MainWindow::SettingButton1_Action);
 
   LabelAppName = new QLabel(QStringLiteral("Quillane"), surface_);
   LabelAppName->setGeometry(332, 1, 150, 36);
@@ -391,13 +391,14 @@ void Window1::CreateControls() {
   ListBox1->SetTargetList(targets_);
   ListBox1->SetFocusTarget(ListBoxName);
   ListBox1->Rules()->Restore(Preferences::pChecks);
-  connect(ListBox1->Rules(), &RuleSidebarModel::ruleToggled, this, &Window1::ListBox1_CellAction);
+  connect(ListBox1->Rules(), &RuleSidebarModel::ruleToggled, this,
+          &MainWindow::ListBox1_CellAction);
   connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &Window1::ListBox1_SelectionChanged);
+          &MainWindow::ListBox1_SelectionChanged);
 
-  connect(targets_, &TargetListModel::targetToggled, this, &Window1::ListBoxName_CellAction);
+  connect(targets_, &TargetListModel::targetToggled, this, &MainWindow::ListBoxName_CellAction);
   connect(ListBoxName, &myListBox::mousePressed, ListBox1, &RuleSidebar::SelectNone);
-  connect(ListBoxName, &myListBox::doublePressed, this, &Window1::ListBoxName_DoublePressed);
+  connect(ListBoxName, &myListBox::doublePressed, this, &MainWindow::ListBoxName_DoublePressed);
 
   // Focus: the target list (one stop), the Rename button, the sidebar, then
   // the gear.
@@ -413,7 +414,7 @@ void Window1::CreateControls() {
   SettingButton1->setToolTip(WindowTexts::SettingsName());
 }
 
-void Window1::Opening() {
+void MainWindow::Opening() {
   WindowEx::SetFullHeight(this);
   setAcceptDrops(true);
   if (LocalizedMenu::kLang() == "ja") ApplyJapaneseLayout();
@@ -438,7 +439,7 @@ void Window1::Opening() {
   resize(size);
 }
 
-void Window1::ApplyJapaneseLayout() {
+void MainWindow::ApplyJapaneseLayout() {
   ListBox1->resize(ListBox1->width() - 50, ListBox1->height());
   Separator1->resize(195, Separator1->height());
   Label1->resize(195, Label1->height());
@@ -450,7 +451,7 @@ void Window1::ApplyJapaneseLayout() {
   LayoutAnchored();
 }
 
-int Window1::DescriptionHeight() {
+int MainWindow::DescriptionHeight() {
   // The tallest description at the label's width, and never less than three
   // lines; measured again only when the width or the font changes.
   const int width = Label1->width();
@@ -474,7 +475,7 @@ int Window1::DescriptionHeight() {
   return descriptionHeight_;
 }
 
-void Window1::LayoutAnchored() {
+void MainWindow::LayoutAnchored() {
   if (!surface_ || !ListBoxName) return;
   const QRect list = ListBoxName->geometry();
   const int width = surface_->width() - list.x() - listRightMargin_;
@@ -483,7 +484,7 @@ void Window1::LayoutAnchored() {
   LayoutLeftColumn();
 }
 
-void Window1::LayoutLeftColumn() {
+void MainWindow::LayoutLeftColumn() {
   if (!ListBox1 || !Separator1 || !Label1 || !PushButtonRun || !SettingButton1) return;
   // The design places the sidebar at 74 and the description at 482 of a
   // 608-high window. A menu bar inside the window takes height that the
@@ -525,17 +526,17 @@ void Window1::LayoutLeftColumn() {
                       std::max(needed, std::min(labelHeight, surfaceHeight - labelTop)));
 }
 
-void Window1::RedrawLists() {
+void MainWindow::RedrawLists() {
   ListBoxName->viewport()->update();
   ListBox1->viewport()->update();
 }
 
-void Window1::SetRenameEnabled(bool enabled) {
+void MainWindow::SetRenameEnabled(bool enabled) {
   if (!enabled && focusWidget() == PushButtonRun) ListBoxName->setFocus(Qt::OtherFocusReason);
   PushButtonRun->setEnabled(enabled);
 }
 
-void Window1::RenameSimulation() {
+void MainWindow::RenameSimulation() {
   RenameSimulation::Options options;
   options.fromEncoding = LegacyEncoding::Choice::Auto;
   options.repair = true;
@@ -559,7 +560,7 @@ void Window1::RenameSimulation() {
   ListBox1->viewport()->update();
 }
 
-void Window1::DropObject(const QList<QUrl>& urls) {
+void MainWindow::DropObject(const QList<QUrl>& urls) {
   std::vector<std::string> paths;
   paths.reserve(static_cast<size_t>(urls.size()));
   for (const QUrl& url : urls) {
@@ -569,7 +570,7 @@ void Window1::DropObject(const QList<QUrl>& urls) {
   TakeIn(paths);
 }
 
-void Window1::TakeIn(const std::vector<std::string>& paths) {
+void MainWindow::TakeIn(const std::vector<std::string>& paths) {
   if (work_->Busy()) {
     // Nothing else runs during file-system work; the latest batch waits.
     pendingIntake_ = paths;
@@ -606,7 +607,7 @@ void Window1::TakeIn(const std::vector<std::string>& paths) {
   TakePendingIn();
 }
 
-void Window1::TakePendingIn() {
+void MainWindow::TakePendingIn() {
   if (!pendingIntake_) return;
   QTimer::singleShot(0, this, [this] {
     if (!pendingIntake_ || work_->Busy()) return;
@@ -616,7 +617,7 @@ void Window1::TakePendingIn() {
   });
 }
 
-void Window1::Reload() {
+void MainWindow::Reload() {
   if (targets_->rowCount() == 0 || work_->Busy()) return;
   struct Names {
     WorkContext context;
@@ -654,15 +655,15 @@ void Window1::Reload() {
   TakePendingIn();
 }
 
-void Window1::ShowInFinder(const std::string& path) {
+void MainWindow::ShowInFinder(const std::string& path) {
   if (path.empty()) return;
-  QPointer<Window1> self(this);
+  QPointer<MainWindow> self(this);
   Platform::RevealInFileManager(path, [self] {
     if (self) self->ShowNoFileManagerMessage();
   });
 }
 
-void Window1::ShowNoFileManagerMessage() {
+void MainWindow::ShowNoFileManagerMessage() {
   // Small and window-modal, so it never blocks the code that reported it.
   auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), WindowTexts::NoFileManager(),
                               QMessageBox::Ok, this);
@@ -672,18 +673,18 @@ void Window1::ShowNoFileManagerMessage() {
   box->open();
 }
 
-void Window1::ShowInFinder_SelecredRow() {
+void MainWindow::ShowInFinder_SelecredRow() {
   const int row = ListBoxName->SelectedRow();
   if (row < 0) return;
   if (!Showable(targets_->Entry(row))) return;
   ShowInFinder(targets_->Entry(row).path);
 }
 
-QString Window1::GetUUID() {
+QString MainWindow::GetUUID() {
   return QString::fromStdString(NewUuid());
 }
 
-void Window1::PushButtonRun_Pressed() {
+void MainWindow::PushButtonRun_Pressed() {
   if (work_->Busy()) return;
   struct Run {
     WorkContext context;
@@ -717,8 +718,8 @@ void Window1::PushButtonRun_Pressed() {
   TakePendingIn();
 }
 
-void Window1::TakeRunOutcomes(std::vector<TargetEntry>& ran,
-                              const std::vector<RenameExecution::EntryOutcome>& outcomes) {
+void MainWindow::TakeRunOutcomes(std::vector<TargetEntry>& ran,
+                                 const std::vector<RenameExecution::EntryOutcome>& outcomes) {
   // The rows take what the run did to their items: a new name, or a new path
   // inside a renamed folder. Proposals are made afresh afterwards.
   std::span<TargetEntry> entries = targets_->Entries();
@@ -735,7 +736,7 @@ void Window1::TakeRunOutcomes(std::vector<TargetEntry>& ran,
   }
 }
 
-void Window1::ShowRefusals(const std::vector<RenameRun::Refusal>& refused) {
+void MainWindow::ShowRefusals(const std::vector<RenameRun::Refusal>& refused) {
   if (QMessageBox* old = RefusalMessage()) old->close();
   // The count is of the items listed, nothing else: name-taken skips are
   // silent and are not in it.
@@ -746,7 +747,7 @@ void Window1::ShowRefusals(const std::vector<RenameRun::Refusal>& refused) {
   ShowProblems(kRefusalMessageName, FromUtf8(Localized::ItemsNotRenamed(refused.size())), problems);
 }
 
-void Window1::ShowUndoProblems(const std::vector<NamedProblem>& problems) {
+void MainWindow::ShowUndoProblems(const std::vector<NamedProblem>& problems) {
   if (QMessageBox* old = UndoMessage()) old->close();
   const QString title =
       problems.size() == 1
@@ -755,8 +756,8 @@ void Window1::ShowUndoProblems(const std::vector<NamedProblem>& problems) {
   ShowProblems(kUndoMessageName, title, problems);
 }
 
-void Window1::ShowProblems(const char* objectName, const QString& title,
-                           const std::vector<NamedProblem>& problems) {
+void MainWindow::ShowProblems(const char* objectName, const QString& title,
+                              const std::vector<NamedProblem>& problems) {
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillane"), title,
                               QMessageBox::Ok, this);
   box->setObjectName(QLatin1String(objectName));
@@ -765,14 +766,14 @@ void Window1::ShowProblems(const char* objectName, const QString& title,
   box->open();
 }
 
-QMessageBox* Window1::UndoMessage() const {
+QMessageBox* MainWindow::UndoMessage() const {
   for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kUndoMessageName))) {
     if (box->isVisible()) return box;
   }
   return nullptr;
 }
 
-bool Window1::OpenJournal(RenameRun& run) {
+bool MainWindow::OpenJournal(RenameRun& run) {
   const bool any = std::any_of(targets_->Entries().begin(), targets_->Entries().end(),
                                [](const TargetEntry& e) { return !e.proposedName.empty(); });
   // The journal lives in the user's own state folder, not on the items'
@@ -798,18 +799,18 @@ bool Window1::OpenJournal(RenameRun& run) {
   return true;
 }
 
-QMessageBox* Window1::RefusalMessage() const {
+QMessageBox* MainWindow::RefusalMessage() const {
   for (QMessageBox* box : findChildren<QMessageBox*>(QLatin1String(kRefusalMessageName))) {
     if (box->isVisible()) return box;
   }
   return nullptr;
 }
 
-bool Window1::CanUndoRun() const {
+bool MainWindow::CanUndoRun() const {
   return !runs_.empty() && !work_->Busy();
 }
 
-bool Window1::UndoLastRun() {
+bool MainWindow::UndoLastRun() {
   if (!CanUndoRun()) return false;
   struct Undo {
     WorkContext context;
@@ -859,7 +860,7 @@ bool Window1::UndoLastRun() {
   return true;
 }
 
-void Window1::TakeUndoneNames(std::vector<TargetEntry>& undone) {
+void MainWindow::TakeUndoneNames(std::vector<TargetEntry>& undone) {
   std::span<TargetEntry> entries = targets_->Entries();
   for (std::size_t row = 0; row < entries.size() && row < undone.size(); ++row) {
     if (entries[row].path == undone[row].path &&
@@ -874,21 +875,21 @@ void Window1::TakeUndoneNames(std::vector<TargetEntry>& undone) {
   }
 }
 
-bool Window1::RespondsTo(const QString& selector) const {
+bool MainWindow::RespondsTo(const QString& selector) const {
   return selector == u"undo:";
 }
 
-bool Window1::Validate(const QString& selector, int tag) const {
+bool MainWindow::Validate(const QString& selector, int tag) const {
   (void)tag;
   return selector == u"undo:" && CanUndoRun();
 }
 
-bool Window1::Perform(const QString& selector, int tag) {
+bool MainWindow::Perform(const QString& selector, int tag) {
   (void)tag;
   return selector == u"undo:" && UndoLastRun();
 }
 
-std::unique_ptr<QMenu> Window1::BuildSettingMenu() {
+std::unique_ptr<QMenu> MainWindow::BuildSettingMenu() {
   auto menu = std::make_unique<QMenu>(this);
   auto add = [&](const std::string& text, int tag) {
     QAction* action = menu->addAction(FromUtf8(text));
@@ -914,7 +915,7 @@ std::unique_ptr<QMenu> Window1::BuildSettingMenu() {
   return menu;
 }
 
-void Window1::SettingButton1_Action(int x, int y) {
+void MainWindow::SettingButton1_Action(int x, int y) {
   (void)x;
   (void)y;
   std::unique_ptr<QMenu> menu = BuildSettingMenu();
@@ -925,7 +926,7 @@ void Window1::SettingButton1_Action(int x, int y) {
   SettingMenuCommand(chosen->data().toInt());
 }
 
-void Window1::SettingMenuCommand(int tag) {
+void MainWindow::SettingMenuCommand(int tag) {
   switch (tag) {
     case kTurnOffAllSidebar: {
       ListBox1->SelectNone();
@@ -963,13 +964,13 @@ void Window1::SettingMenuCommand(int tag) {
   }
 }
 
-void Window1::ListBox1_CellAction(int row) {
+void MainWindow::ListBox1_CellAction(int row) {
   RenameSimulation();
   ListBox1->SelectRow(row);
   RedrawLists();
 }
 
-void Window1::ListBox1_SelectionChanged() {
+void MainWindow::ListBox1_SelectionChanged() {
   if (!Preferences::pIsShowDescription) {
     Label1->setText(QString());
     return;
@@ -977,13 +978,13 @@ void Window1::ListBox1_SelectionChanged() {
   Label1->setText(RuleDescriptions::ForRow(ListBox1->SelectedRow()));
 }
 
-void Window1::ListBoxName_CellAction(int row) {
+void MainWindow::ListBoxName_CellAction(int row) {
   (void)row;
   RenameSimulation();
   RedrawLists();
 }
 
-void Window1::ListBoxName_DoublePressed() {
+void MainWindow::ListBoxName_DoublePressed() {
   const int row = ListBoxName->SelectedRow();
   if (row < 0) return;
   if (!Showable(targets_->Entry(row))) return;
@@ -994,7 +995,7 @@ void Window1::ListBoxName_DoublePressed() {
   if (menu.exec(QCursor::pos()) == show) ShowInFinder(path);
 }
 
-void Window1::StoreSettingsOnce() {
+void MainWindow::StoreSettingsOnce() {
   if (settingsStored_) return;
   settingsStored_ = true;
   const QRect bounds = geometry();
@@ -1004,12 +1005,12 @@ void Window1::StoreSettingsOnce() {
   Preferences::pChecks = ListBox1->Rules()->SavedChecks();
 }
 
-bool Window1::HasMenuHandler(const QString& itemName) const {
+bool MainWindow::HasMenuHandler(const QString& itemName) const {
   return itemName == QLatin1String("FileShowInFinder") || itemName == QLatin1String("FileReload") ||
          itemName == QLatin1String("WindowAdjustPosition");
 }
 
-bool Window1::MenuItemEnabled(const QString& itemName) const {
+bool MainWindow::MenuItemEnabled(const QString& itemName) const {
   if (itemName == QLatin1String("FileReload")) return targets_->rowCount() > 0;
   if (itemName == QLatin1String("FileShowInFinder")) {
     const int row = ListBoxName->SelectedRow();
@@ -1018,7 +1019,7 @@ bool Window1::MenuItemEnabled(const QString& itemName) const {
   return itemName == QLatin1String("WindowAdjustPosition");
 }
 
-bool Window1::HandleMenuItem(const QString& itemName) {
+bool MainWindow::HandleMenuItem(const QString& itemName) {
   if (itemName == QLatin1String("FileShowInFinder")) {
     ShowInFinder_SelecredRow();
     return true;
@@ -1034,13 +1035,13 @@ bool Window1::HandleMenuItem(const QString& itemName) {
   return false;
 }
 
-void Window1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   StoreSettingsOnce();
   event->accept();
   emit closed();
 }
 
-void Window1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -1051,7 +1052,7 @@ void Window1::changeEvent(QEvent* event) {
   }
 }
 
-void Window1::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   // The Rename button is the window's default button: Return presses it.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       event->modifiers() == Qt::NoModifier) {
@@ -1062,7 +1063,7 @@ void Window1::keyPressEvent(QKeyEvent* event) {
   QMainWindow::keyPressEvent(event);
 }
 
-Qt::DropAction Window1::DropActionFor(Qt::DropActions possible) {
+Qt::DropAction MainWindow::DropActionFor(Qt::DropActions possible) {
   // The items stay where they are: a source told "moved" might delete them.
   if (possible & Qt::CopyAction) return Qt::CopyAction;
   if (possible & Qt::LinkAction) return Qt::LinkAction;
@@ -1073,7 +1074,7 @@ namespace {
 
 // Accepts a drag of file URLs as a copy (or link), whatever the source proposes.
 bool AcceptAsCopy(QDropEvent* event) {
-  const Qt::DropAction action = Window1::DropActionFor(event->possibleActions());
+  const Qt::DropAction action = MainWindow::DropActionFor(event->possibleActions());
   if (!event->mimeData()->hasUrls() || action == Qt::IgnoreAction) {
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
@@ -1086,20 +1087,20 @@ bool AcceptAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-void Window1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   AcceptAsCopy(event);
 }
 
-void Window1::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   AcceptAsCopy(event);
 }
 
-void Window1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   if (!AcceptAsCopy(event)) return;
   DropObject(event->mimeData()->urls());
 }
 
-void Window1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (firstShowChecked_) return;
   firstShowChecked_ = true;
@@ -1109,7 +1110,7 @@ void Window1::showEvent(QShowEvent* event) {
   if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
 }
 
-bool Window1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
     windowHandle()->removeEventFilter(this);
     WindowEx::AdjustWindow(this);

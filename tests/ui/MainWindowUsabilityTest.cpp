@@ -52,7 +52,7 @@ bool Activate(QWidget* window) {
   return uitest::WaitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
-QString Proposal(const Window1* w, int row) {
+QString Proposal(const MainWindow* w, int row) {
   return QString::fromStdString(w->Targets()->Entry(row).proposedName);
 }
 
@@ -78,7 +78,7 @@ bool HasPixel(const QImage& image, const QRect& area, const QColor& colour) {
 }  // namespace
 
 TEST_F(WindowTest, TabVisitsTheListOnceThenRenameSidebarAndGear) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("a b.txt")),
                                 uitest::MakeFile(files_, QStringLiteral("c d.txt"))}));
   ASSERT_TRUE(w->PushButtonRun->isEnabled());
@@ -99,7 +99,7 @@ TEST_F(WindowTest, TabVisitsTheListOnceThenRenameSidebarAndGear) {
 }
 
 TEST_F(WindowTest, KeyboardSwitchesRulesInTheSidebarAndAClickStillFocusesTheList) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("a b.TXT"))}));
   ASSERT_EQ(Proposal(w, 0), QStringLiteral("a_b.txt"));
   ASSERT_TRUE(Activate(w));
@@ -142,7 +142,7 @@ TEST_F(WindowTest, KeyboardSwitchesRulesInTheSidebarAndAClickStillFocusesTheList
 }
 
 TEST_F(WindowTest, GearOpensItsMenuWithSpaceOrReturn) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   EXPECT_EQ(w->SettingButton1->toolTip(), QStringLiteral("Settings"));
   for (int key : {Qt::Key_Space, Qt::Key_Return}) {
     ASSERT_TRUE(Activate(w));
@@ -172,7 +172,7 @@ TEST_F(WindowTest, ControlsHaveAccessibleNames) {
   };
   for (const Case& c : cases) {
     L10n::SetActiveLanguage(c.lang);
-    Window1* w = OpenWindow();
+    MainWindow* w = OpenWindow();
     EXPECT_EQ(w->ListBoxName->accessibleName(), QString::fromUtf8(c.list)) << c.lang;
     EXPECT_EQ(w->ListBox1->accessibleName(), QString::fromUtf8(c.sidebar)) << c.lang;
     EXPECT_EQ(w->SettingButton1->accessibleName(), QString::fromUtf8(c.gear)) << c.lang;
@@ -187,7 +187,7 @@ TEST_F(WindowTest, ControlsHaveAccessibleNames) {
 TEST_F(WindowTest, AltLetterAndF10OpenTheMenus) {
   if (Platform::MenuBarIsShared() || !Platform::MenusHaveMnemonics())
     GTEST_SKIP() << "no menu bar of the window's own, reached by Alt+letter";
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   auto* bar = qobject_cast<MainMenuBar*>(w->menuBar());
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(Activate(w));
@@ -225,7 +225,7 @@ TEST_F(WindowTest, DropsAreTakenAsCopiesNeverAsMoves) {
       {"move or link only", Qt::MoveAction | Qt::LinkAction, Qt::MoveAction, Qt::LinkAction},
       {"move only", Qt::MoveAction, Qt::MoveAction, Qt::IgnoreAction},
   };
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString path = uitest::MakeFile(files_, QStringLiteral("kept.txt"));
   for (const Case& c : cases) {
     w->TakeIn({});
@@ -268,7 +268,7 @@ TEST_F(WindowTest, PlacementIsCheckedAgainOnceTheFrameIsKnown) {
     Preferences::Prefs->Set("WindowLTWH",
                             PrefsClass::Value::array({ltwh[0], ltwh[1], ltwh[2], ltwh[3]}));
     Preferences::pWindowLTWH = ltwh;
-    Window1* w = OpenWindow();
+    MainWindow* w = OpenWindow();
     // With a window manager the frame comes a moment after the window shows.
     uitest::Pump(300);
     const QRect frame = w->windowHandle()->frameGeometry();
@@ -285,7 +285,7 @@ TEST_F(WindowTest, PlacementIsCheckedAgainOnceTheFrameIsKnown) {
 }
 
 TEST_F(WindowTest, CutRuleLabelsShowTheirWholeTextAsTooltip) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   RuleSidebarModel* rules = w->ListBox1->Rules();
   const QModelIndex longLabel = rules->index(2, 1);
   const QModelIndex shortLabel = rules->index(14, 1);  // "Replace - Spaces"
@@ -298,7 +298,7 @@ TEST_F(WindowTest, CutRuleLabelsShowTheirWholeTextAsTooltip) {
 }
 
 TEST_F(WindowTest, LongNamesShowWholeInTheirTooltipInEitherColumn) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString longName = QStringLiteral("a very long name ") + QString(120, u'x') +
                            QStringLiteral(" with its end.txt");
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, longName),
@@ -358,7 +358,7 @@ TEST(RuleDescriptionTexts, LookedUpByTheRulesKey) {
 TEST_F(WindowTest, DescriptionFollowsTheInterfaceLanguage) {
   for (const char* lang : {"en", "ja"}) {
     L10n::SetActiveLanguage(lang);
-    Window1* w = OpenWindow();
+    MainWindow* w = OpenWindow();
     w->ListBox1->SelectRow(14);
     EXPECT_EQ(w->Label1->text(), RuleDescriptions::ForRow(14, lang)) << lang;
     window_.reset();
@@ -372,7 +372,7 @@ TEST_F(WindowTest, UntickedCheckBoxesHaveABorderInTheDarkAppearance) {
   dark.setColor(QPalette::Base, QColor(0x1F, 0x1F, 0x1F));
   dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
   QApplication::setPalette(dark);
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("a.txt"))}));
   w->Targets()->setData(w->Targets()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
   QApplication::processEvents();
@@ -399,7 +399,7 @@ TEST_F(WindowTest, ShowInFinderSaysSoWhenNoFileManagerAnswers) {
                                 QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                     QStringLiteral("org.freedesktop.FileManager1"));
   if (fileManagerOnBus) GTEST_SKIP() << "a file manager answers on this desktop's session bus";
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString path = uitest::MakeFile(files_, QStringLiteral("shown.txt"));
   Platform::SetRevealFunction({});
   struct Case {

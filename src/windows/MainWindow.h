@@ -37,7 +37,7 @@ namespace FileSys {
 class FileSystem;
 }
 
-class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
+class MainWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
   Q_OBJECT
  public:
   // The content size the layout is designed for, and the minimum sizes.
@@ -60,11 +60,11 @@ class Window1 : public QMainWindow, public MenuHandler, public CocoaMenu::Respon
 
   // `fs` is the volume the window works on (the real one when null; tests
   // give a slow or blocking one).
-  explicit Window1(QWidget* parent = nullptr, FileSys::FileSystem* fs = nullptr);
-  ~Window1() override;
+  explicit MainWindow(QWidget* parent = nullptr, FileSys::FileSystem* fs = nullptr);
+  ~MainWindow() override;
 
   // The one main window, or null.
-  static Window1* Instance();
+  static MainWindow* Instance();
 
   // The controls.
   QPushButton* PushButtonRun = nullptr;

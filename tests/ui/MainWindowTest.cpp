@@ -25,14 +25,14 @@ using uitest::WindowTest;
 
 namespace {
 
-QString Name(const Window1* w, int row) {
+QString Name(const MainWindow* w, int row) {
   return QString::fromStdString(w->Targets()->Entry(row).currentName);
 }
-QString Proposal(const Window1* w, int row) {
+QString Proposal(const MainWindow* w, int row) {
   return QString::fromStdString(w->Targets()->Entry(row).proposedName);
 }
 
-std::vector<int> HitRows(const Window1* w) {
+std::vector<int> HitRows(const MainWindow* w) {
   std::vector<int> rows;
   for (int r = 0; r < RuleSidebarModel::kRows; ++r) {
     if (w->ListBox1->Rules()->Hit(r)) rows.push_back(r);
@@ -43,7 +43,7 @@ std::vector<int> HitRows(const Window1* w) {
 }  // namespace
 
 TEST_F(WindowTest, RoadOfOneFile) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString original = QStringLiteral("Ｒｅｐｏｒｔ\u3000①.PDF");
   const QString path = uitest::MakeFile(files_, original);
   ASSERT_TRUE(QFileInfo::exists(path));
@@ -73,7 +73,7 @@ TEST_F(WindowTest, RoadOfOneFile) {
 }
 
 TEST_F(WindowTest, ReturnPressesTheRenameButton) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString path = uitest::MakeFile(files_, QStringLiteral("a b.txt"));
   uitest::Drop(w, uitest::Urls({path}));
   ASSERT_TRUE(w->PushButtonRun->isEnabled());
@@ -85,7 +85,7 @@ TEST_F(WindowTest, ReturnPressesTheRenameButton) {
 }
 
 TEST_F(WindowTest, DropReplacesTheListSkipsDotNamesAndTakesFoldersAsOneItem) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString folder = uitest::MakeFile(files_, QStringLiteral("folder"), true);
   uitest::MakeFile(files_, QStringLiteral("folder/inside.txt"));
   const QStringList first = {uitest::MakeFile(files_, QStringLiteral("x1.txt")),
@@ -117,7 +117,7 @@ TEST_F(WindowTest, DropReplacesTheListSkipsDotNamesAndTakesFoldersAsOneItem) {
 }
 
 TEST_F(WindowTest, DropsAnywhereOnTheWindowAreTakenIn) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString path = uitest::MakeFile(files_, QStringLiteral("one.txt"));
   QWidget* const targets[] = {w->ListBoxName->viewport(), w->ListBox1->viewport(), w->Label1,
                               w->centralWidget()};
@@ -129,7 +129,7 @@ TEST_F(WindowTest, DropsAnywhereOnTheWindowAreTakenIn) {
 }
 
 TEST_F(WindowTest, CheckBoxOfATargetRerunsTheSimulation) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("Photo.JPG"))}));
   ASSERT_EQ(Proposal(w, 0), QStringLiteral("Photo.jpg"));
   w->Targets()->setData(w->Targets()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
@@ -138,7 +138,7 @@ TEST_F(WindowTest, CheckBoxOfATargetRerunsTheSimulation) {
 }
 
 TEST_F(WindowTest, ReloadStopsAtTheFirstMissingItemWithoutSimulating) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString a = uitest::MakeFile(files_, QStringLiteral("a.JPG"));
   const QString b = uitest::MakeFile(files_, QStringLiteral("b.JPG"));
   uitest::Drop(w, uitest::Urls({a, b}));
@@ -157,7 +157,7 @@ TEST_F(WindowTest, ReloadStopsAtTheFirstMissingItemWithoutSimulating) {
 }
 
 TEST_F(WindowTest, SidebarToggleMovesTheMarkerSelectsTheRowAndShowsItsDescription) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("a b.TXT"))}));
   RuleSidebarModel* rules = w->ListBox1->Rules();
   ASSERT_EQ(rules->data(rules->index(14, 0)).toString(), RuleSidebarModel::kMarker);
@@ -194,7 +194,7 @@ TEST_F(WindowTest, SidebarToggleMovesTheMarkerSelectsTheRowAndShowsItsDescriptio
 }
 
 TEST_F(WindowTest, MarkersAreDimmedWithAnEmptyList) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   RenameSimulation::Hits hits{};
   hits.fill(true);
   w->ListBox1->Rules()->SetHits(hits);  // stale flags do not colour an empty list
@@ -202,7 +202,7 @@ TEST_F(WindowTest, MarkersAreDimmedWithAnEmptyList) {
 }
 
 TEST_F(WindowTest, SidebarNeverKeepsTheFocus) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   w->activateWindow();
   ASSERT_TRUE(uitest::WaitUntil([w] { return QApplication::activeWindow() == w; }));
   w->ListBox1->setFocus(Qt::MouseFocusReason);
@@ -220,7 +220,7 @@ class SidebarRestoreTest : public WindowTest, public ::testing::WithParamInterfa
 
 TEST_P(SidebarRestoreTest, RestoresChecksFromTheSavedList) {
   Preferences::pChecks = GetParam().saved;
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   RuleSidebarModel* rules = w->ListBox1->Rules();
   for (int r = 0; r < RuleSidebarModel::kRows; ++r) {
     const bool off = std::find(GetParam().offRows.begin(), GetParam().offRows.end(), r) !=
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, SettingMenuItemsFollowTheListAndTheDescriptionSetting) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   auto enabledByTag = [](QMenu* menu) {
     std::map<int, bool> enabled;
     for (QAction* a : menu->actions()) {
@@ -297,7 +297,7 @@ TEST_F(WindowTest, SettingMenuItemsFollowTheListAndTheDescriptionSetting) {
 }
 
 TEST_F(WindowTest, SettingMenuCommands) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("a b.JPG")),
                                 uitest::MakeFile(files_, QStringLiteral("c.txt"))}));
   RuleSidebarModel* rules = w->ListBox1->Rules();
@@ -305,7 +305,7 @@ TEST_F(WindowTest, SettingMenuCommands) {
 
   // Turn Off All in Sidebar: no rule, no marker, no proposal, no selection.
   w->ListBox1->SelectRow(2);
-  w->SettingMenuCommand(Window1::kTurnOffAllSidebar);
+  w->SettingMenuCommand(MainWindow::kTurnOffAllSidebar);
   for (int r = 0; r < RuleSidebarModel::kRows; ++r) {
     EXPECT_FALSE(rules->Checked(r));
     EXPECT_EQ(rules->data(rules->index(r, 0)).toString(), QString());
@@ -320,18 +320,18 @@ TEST_F(WindowTest, SettingMenuCommands) {
   all.fill(true);
   rules->SetChecks(all);
   w->ListBox1->SelectRow(5);
-  w->SettingMenuCommand(Window1::kResetSidebar);
+  w->SettingMenuCommand(MainWindow::kResetSidebar);
   EXPECT_EQ(rules->Checks(), RuleCatalogue::DefaultChecks());
   EXPECT_EQ(w->ListBox1->SelectedRow(), -1);
   EXPECT_EQ(Proposal(w, 0), QStringLiteral("a_b.jpg"));
 
   // Turn Off / On All in List.
-  w->SettingMenuCommand(Window1::kTurnOffAllTargets);
+  w->SettingMenuCommand(MainWindow::kTurnOffAllTargets);
   EXPECT_FALSE(w->Targets()->Entry(0).enabled);
   EXPECT_FALSE(w->Targets()->Entry(1).enabled);
   EXPECT_EQ(Proposal(w, 0), QString());
   w->Targets()->setData(w->Targets()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
-  w->SettingMenuCommand(Window1::kTurnOnAllTargets);
+  w->SettingMenuCommand(MainWindow::kTurnOnAllTargets);
   EXPECT_TRUE(w->Targets()->Entry(0).enabled);
   EXPECT_TRUE(w->Targets()->Entry(1).enabled);
   EXPECT_EQ(Proposal(w, 0), QStringLiteral("a_b.jpg"));
@@ -340,28 +340,28 @@ TEST_F(WindowTest, SettingMenuCommands) {
   w->ListBox1->SelectRow(0);
   const QString shown = w->Label1->text();
   ASSERT_FALSE(shown.isEmpty());
-  w->SettingMenuCommand(Window1::kToggleDescriptions);
+  w->SettingMenuCommand(MainWindow::kToggleDescriptions);
   EXPECT_FALSE(Preferences::pIsShowDescription);
   EXPECT_EQ(w->Label1->text(), shown);
   w->ListBox1->SelectRow(1);
   EXPECT_EQ(w->Label1->text(), QString());
-  w->SettingMenuCommand(Window1::kToggleDescriptions);
+  w->SettingMenuCommand(MainWindow::kToggleDescriptions);
   EXPECT_TRUE(Preferences::pIsShowDescription);
 
   // Show In Finder reveals the selected row's item.
   w->ListBoxName->selectRow(1);
-  w->SettingMenuCommand(Window1::kShowInFinder);
+  w->SettingMenuCommand(MainWindow::kShowInFinder);
   ASSERT_EQ(revealed_.size(), 1u);
   EXPECT_EQ(QString::fromStdString(revealed_[0]), files_.filePath(QStringLiteral("c.txt")));
 }
 
 TEST_F(WindowTest, GearPressOpensTheMenuAtItsLowerLeftCornerAndRunsTheChoice) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   QPoint menuAt;
   uitest::WhenMenuOpens([&](QMenu* menu) {
     ASSERT_NE(menu, nullptr);
     menuAt = menu->pos();
-    uitest::Choose(menu, Window1::kTurnOffAllSidebar);
+    uitest::Choose(menu, MainWindow::kTurnOffAllSidebar);
   });
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
                     w->SettingButton1->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
@@ -384,7 +384,7 @@ TEST_F(WindowTest, GearPressOpensTheMenuAtItsLowerLeftCornerAndRunsTheChoice) {
 }
 
 TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const QString a = uitest::MakeFile(files_, QStringLiteral("a.txt"));
   const QString b = uitest::MakeFile(files_, QStringLiteral("b.txt"));
   uitest::Drop(w, uitest::Urls({a, b}));
@@ -430,7 +430,7 @@ TEST_F(WindowTest, DoubleClickOffersShowInFinderOnlyForAnExistingItem) {
 }
 
 TEST_F(WindowTest, MenuHandlersAndTheirEnabling) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   EXPECT_TRUE(w->HasMenuHandler(QStringLiteral("FileReload")));
   EXPECT_TRUE(w->HasMenuHandler(QStringLiteral("FileShowInFinder")));
   EXPECT_TRUE(w->HasMenuHandler(QStringLiteral("WindowAdjustPosition")));
@@ -463,7 +463,7 @@ class LayoutTest : public WindowTest, public ::testing::WithParamInterface<Layou
 TEST_P(LayoutTest, GeometryOfTheControls) {
   const LayoutCase& c = GetParam();
   L10n::SetActiveLanguage(c.lang);
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   EXPECT_EQ(w->width(), c.windowWidth);
   EXPECT_EQ(w->minimumWidth(), c.minimumWidth);
   EXPECT_EQ(w->minimumHeight(), 520);
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
                          [](const auto& info) { return std::string(info.param.lang); });
 
 TEST_F(WindowTest, TargetListSettings) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   myListBox* list = w->ListBoxName;
   EXPECT_EQ(list->verticalHeader()->defaultSectionSize(), 23);
   QHeaderView plain(Qt::Horizontal);
@@ -511,7 +511,7 @@ TEST_F(WindowTest, TargetListSettings) {
 
 TEST_F(WindowTest, StripesAndLinesOfTheTargetList) {
   Platform::SetSystemVersion(140000);
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   uitest::Drop(w, uitest::Urls({uitest::MakeFile(files_, QStringLiteral("1")),
                                 uitest::MakeFile(files_, QStringLiteral("2")),
                                 uitest::MakeFile(files_, QStringLiteral("3"))}));
@@ -544,7 +544,7 @@ TEST_F(WindowTest, HeaderDrawingByVersion) {
   };
   for (const Case& c : cases) {
     Platform::SetSystemVersion(c.version);
-    Window1* w = OpenWindow();
+    MainWindow* w = OpenWindow();
     QHeaderView* header = w->ListBoxName->horizontalHeader();
     const QImage image = header->grab().toImage();
     const int h = image.height();
@@ -582,7 +582,7 @@ TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
     if (c.dark) p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
     QApplication::setPalette(p);
     Platform::SetSystemVersion(c.version);
-    Window1* w = OpenWindow();
+    MainWindow* w = OpenWindow();
     const QImage image = w->centralWidget()->grab().toImage();
     const QRect list = w->ListBoxName->geometry();
     EXPECT_EQ(QColor(image.pixel(list.left() + 300, 20)), c.strip) << c.dark;
@@ -596,7 +596,7 @@ TEST_F(WindowTest, WindowSurfaceColoursByAppearanceAndVersion) {
 }
 
 TEST_F(WindowTest, ClosingStoresBoundsAndTwentyChecks) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   RuleSidebarModel* rules = w->ListBox1->Rules();
   RuleCatalogue::Checks checks;
   checks.fill(true);
@@ -617,7 +617,7 @@ TEST_F(WindowTest, SavedBoundsAreRestored) {
   Preferences::Initialize("quillane");
   Preferences::Prefs->Set("WindowLTWH", PrefsClass::Value::array({20, 30, 760, 540}));
   Preferences::pWindowLTWH = {20, 30, 760, 540};
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   EXPECT_EQ(w->geometry(), QRect(20, 30, 760, 540));
   w->close();
   EXPECT_EQ(Preferences::pWindowLTWH, (std::vector<std::int64_t>{20, 30, 760, 540}));
@@ -626,7 +626,7 @@ TEST_F(WindowTest, SavedBoundsAreRestored) {
 // Names whose proposal looks like the name, or that are not UTF-8: the row
 // shows the raw bytes readably and says why the name changes, or cannot.
 TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
   const std::string decomposed = "Cafe\xCC\x81.txt";  // «Café.txt», NFD
   const std::string cp932 =
@@ -689,7 +689,7 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
 // in the chosen encoding, the choice outlives a rule toggle and a reload, and
 // "Leave as is" leaves the bytes undecoded (a mojibake name unrepaired).
 TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
   // «旧.txt» in CP932, which CP866 reads about as well.
   const std::string ambiguous = "\x8B\x8C.txt";
@@ -814,7 +814,7 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
 // Items taken in from one folder of CP932 names: the short one that alone is
 // ambiguous is read as the others are. A reload keeps it so.
 TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
-  Window1* w = OpenWindow();
+  MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
   const std::string ambiguous = "\x8B\x8C.txt";                    // «旧.txt»
   const std::vector<std::string> names = {"\x8E\x91\x97\xBF.txt",  // 資料.txt
