@@ -20,7 +20,7 @@
 #include "sidebar/RuleSidebar.h"
 #include "targets/Icon.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/MainWindow.h"
 
 namespace {

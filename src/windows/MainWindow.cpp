@@ -39,7 +39,7 @@
 #include "sidebar/RuleDescriptions.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/ModalWork.h"
 #include "windows/SettingButton.h"
 #include "windows/WindowEx.h"
@@ -352,10 +352,10 @@ void MainWindow::CreateControls() {
   ListBox1->setFont(SmallSystemFont());
 
   targets_ = new TargetListModel(this);
-  ListBoxName = new myListBox(surface_);
+  ListBoxName = new TargetListView(surface_);
   ListBoxName->setModel(targets_);
   // A row read in another encoding, or left as is: the proposals change.
-  connect(ListBoxName, &myListBox::decodeChosen, this, [this] {
+  connect(ListBoxName, &TargetListView::decodeChosen, this, [this] {
     if (!work_->Busy()) RenameSimulation();
   });
   ListBoxName->setGeometry(316, 38, 434, 569);
@@ -397,8 +397,9 @@ void MainWindow::CreateControls() {
           &MainWindow::ListBox1_SelectionChanged);
 
   connect(targets_, &TargetListModel::targetToggled, this, &MainWindow::ListBoxName_CellAction);
-  connect(ListBoxName, &myListBox::mousePressed, ListBox1, &RuleSidebar::SelectNone);
-  connect(ListBoxName, &myListBox::doublePressed, this, &MainWindow::ListBoxName_DoublePressed);
+  connect(ListBoxName, &TargetListView::mousePressed, ListBox1, &RuleSidebar::SelectNone);
+  connect(ListBoxName, &TargetListView::doublePressed, this,
+          &MainWindow::ListBoxName_DoublePressed);
 
   // Focus: the target list (one stop), the Rename button, the sidebar, then
   // the gear.

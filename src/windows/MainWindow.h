@@ -27,7 +27,7 @@ class RuleSidebar;
 class SettingButton;
 class QMessageBox;
 class TargetListModel;
-class myListBox;
+class TargetListView;
 class ModalWork;
 
 namespace Conflicts {
@@ -69,7 +69,7 @@ class MainWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Res
   // The controls.
   QPushButton* PushButtonRun = nullptr;
   RuleSidebar* ListBox1 = nullptr;
-  myListBox* ListBoxName = nullptr;
+  TargetListView* ListBoxName = nullptr;
   QFrame* Separator1 = nullptr;
   QLabel* Label1 = nullptr;
   SettingButton* SettingButton1 = nullptr;

@@ -18,7 +18,7 @@
 #include "UiTestSupport.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/SettingButton.h"
 
 using uitest::WindowTest;
@@ -494,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
 
 TEST_F(WindowTest, TargetListSettings) {
   MainWindow* w = OpenWindow();
-  myListBox* list = w->ListBoxName;
+  TargetListView* list = w->ListBoxName;
   EXPECT_EQ(list->verticalHeader()->defaultSectionSize(), 23);
   QHeaderView plain(Qt::Horizontal);
   plain.setModel(w->Targets());

@@ -29,7 +29,7 @@
 #include "sidebar/RuleDescriptions.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/SettingButton.h"
 #include "windows/WindowEx.h"
 

@@ -25,7 +25,7 @@
 #include "platform/FocusRing.h"
 #include "platform/ItemViewExtras.h"
 #include "sidebar/RuleDescriptions.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/SettingButton.h"
 #include "windows/WindowEx.h"
 

@@ -8,7 +8,7 @@
 #include "targets/FinderCompare.h"
 #include "targets/Icon.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST(FinderCompare, DifferentTextsNeverCompareEqual) {
     EXPECT_EQ(ab, -ba) << a << " / " << b;
   }
   EXPECT_EQ(FinderOrder::Compare("same", "same"), 0);
-  EXPECT_EQ(myListBox::FinderCompare(QStringLiteral("file2"), QStringLiteral("file10")), -1);
-  EXPECT_EQ(myListBox::FinderCompare(QStringLiteral("file10"), QStringLiteral("file2")), 1);
+  EXPECT_EQ(TargetListView::FinderCompare(QStringLiteral("file2"), QStringLiteral("file10")), -1);
+  EXPECT_EQ(TargetListView::FinderCompare(QStringLiteral("file10"), QStringLiteral("file2")), 1);
 }
 
 std::vector<TargetEntry> Entries(std::initializer_list<std::pair<const char*, const char*>> rows) {

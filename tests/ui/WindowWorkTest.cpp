@@ -34,7 +34,7 @@
 #include "menus/MainMenuBar.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 #include "windows/ModalWork.h"
 #include "windows/SettingButton.h"
 

@@ -11,12 +11,12 @@
 
 class TargetListModel;
 
-class myListBox : public QTableView {
+class TargetListView : public QTableView {
   Q_OBJECT
  public:
   static constexpr int kRowHeight = 23;
 
-  explicit myListBox(QWidget* parent = nullptr);
+  explicit TargetListView(QWidget* parent = nullptr);
 
   // Finder order of two texts: -1 (a first), 0 (same text) or +1.
   static int FinderCompare(const QString& a, const QString& b);
@@ -55,10 +55,10 @@ class myListBox : public QTableView {
 };
 
 // Header cells painted by the list (fill, bottom line, column separator).
-class myListBoxHeader : public QHeaderView {
+class TargetListViewHeader : public QHeaderView {
   Q_OBJECT
  public:
-  explicit myListBoxHeader(QWidget* parent = nullptr);
+  explicit TargetListViewHeader(QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
@@ -66,7 +66,7 @@ class myListBoxHeader : public QHeaderView {
 };
 
 // Cell backgrounds: stripes and lines unless the row is selected.
-class myListBoxDelegate : public QStyledItemDelegate {
+class TargetListViewDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;

@@ -1,4 +1,4 @@
-#include "targets/myListBox.h"
+#include "targets/TargetListView.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -18,8 +18,8 @@
 #include "targets/FinderCompare.h"
 #include "targets/TargetListModel.h"
 
-myListBox::myListBox(QWidget* parent) : QTableView(parent) {
-  setHorizontalHeader(new myListBoxHeader(this));
+TargetListView::TargetListView(QWidget* parent) : QTableView(parent) {
+  setHorizontalHeader(new TargetListViewHeader(this));
   horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);  // equal widths, fixed
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
@@ -27,7 +27,7 @@ myListBox::myListBox(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setMinimumSectionSize(kRowHeight);
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  setItemDelegate(new myListBoxDelegate(this));
+  setItemDelegate(new TargetListViewDelegate(this));
   setShowGrid(false);
   setWordWrap(false);
   setFrameShape(QFrame::NoFrame);
@@ -56,41 +56,41 @@ myListBox::myListBox(QWidget* parent) : QTableView(parent) {
   FocusRing::Install(this);
 }
 
-int myListBox::FinderCompare(const QString& a, const QString& b) {
+int TargetListView::FinderCompare(const QString& a, const QString& b) {
   return FinderOrder::Compare(a.toStdString(), b.toStdString());
 }
 
-QColor myListBox::RowColor(int row, bool dark) {
+QColor TargetListView::RowColor(int row, bool dark) {
   const bool odd = (row % 2) != 0;
   if (dark) return odd ? QColor(0x17, 0x17, 0x17) : QColor(0x1F, 0x1F, 0x1F);
   return odd ? QColor(0xF1, 0xF2, 0xF2) : QColor(0xFF, 0xFF, 0xFF);
 }
 
-QColor myListBox::LineColor(bool dark) {
+QColor TargetListView::LineColor(bool dark) {
   return dark ? QColor(0x33, 0x33, 0x33) : QColor(0xD5, 0xD5, 0xD5);
 }
 
-TargetListModel* myListBox::Targets() const {
+TargetListModel* TargetListView::Targets() const {
   return qobject_cast<TargetListModel*>(model());
 }
 
-int myListBox::SelectedRow() const {
+int TargetListView::SelectedRow() const {
   if (!selectionModel()) return -1;
   const QModelIndexList rows = selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-void myListBox::mousePressEvent(QMouseEvent* event) {
+void TargetListView::mousePressEvent(QMouseEvent* event) {
   emit mousePressed();
   QTableView::mousePressEvent(event);
 }
 
-void myListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+void TargetListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
   emit doublePressed();
 }
 
-QMenu* myListBox::DecodeMenu(int row, QWidget* parent) {
+QMenu* TargetListView::DecodeMenu(int row, QWidget* parent) {
   using LegacyEncoding::Choice;
   using LegacyEncoding::Encoding;
   using LegacyEncoding::Repair;
@@ -163,7 +163,7 @@ QMenu* myListBox::DecodeMenu(int row, QWidget* parent) {
   return menu;
 }
 
-void myListBox::contextMenuEvent(QContextMenuEvent* event) {
+void TargetListView::contextMenuEvent(QContextMenuEvent* event) {
   const int row =
       event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentIndex().row();
   QMenu* menu = DecodeMenu(row, this);
@@ -179,7 +179,7 @@ void myListBox::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(at);
 }
 
-void myListBox::paintEvent(QPaintEvent* event) {
+void TargetListView::paintEvent(QPaintEvent* event) {
   // Stripes go on below the last row, as far as the list reaches.
   {
     QPainter painter(viewport());
@@ -191,10 +191,10 @@ void myListBox::paintEvent(QPaintEvent* event) {
     while (y < viewport()->height()) {
       for (int c = 0; c < columns; ++c) {
         const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
-        myListBoxDelegate::PaintCellBackground(&painter, cell, row, c == columns - 1, dark);
+        TargetListViewDelegate::PaintCellBackground(&painter, cell, row, c == columns - 1, dark);
       }
       if (columns == 0) {
-        myListBoxDelegate::PaintCellBackground(
+        TargetListViewDelegate::PaintCellBackground(
             &painter, QRect(0, y, viewport()->width(), kRowHeight), row, true, dark);
       }
       y += kRowHeight;
@@ -204,7 +204,7 @@ void myListBox::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
 }
 
-void myListBox::dragEnterEvent(QDragEnterEvent* event) {
+void TargetListView::dragEnterEvent(QDragEnterEvent* event) {
   if (event->source() != this) {
     event->ignore();  // files from outside: the window takes them
     return;
@@ -212,7 +212,7 @@ void myListBox::dragEnterEvent(QDragEnterEvent* event) {
   QTableView::dragEnterEvent(event);
 }
 
-void myListBox::dragMoveEvent(QDragMoveEvent* event) {
+void TargetListView::dragMoveEvent(QDragMoveEvent* event) {
   if (event->source() != this) {
     event->ignore();
     return;
@@ -220,7 +220,7 @@ void myListBox::dragMoveEvent(QDragMoveEvent* event) {
   QTableView::dragMoveEvent(event);
 }
 
-void myListBox::dropEvent(QDropEvent* event) {
+void TargetListView::dropEvent(QDropEvent* event) {
   if (event->source() != this) {
     event->ignore();
     return;
@@ -245,19 +245,20 @@ void myListBox::dropEvent(QDropEvent* event) {
   viewport()->update();
 }
 
-myListBoxHeader::myListBoxHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+TargetListViewHeader::TargetListViewHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsMovable(false);
   setSortIndicatorShown(true);
   setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QSize myListBoxHeader::sizeHint() const {
+QSize TargetListViewHeader::sizeHint() const {
   QSize size = QHeaderView::sizeHint();
   size.setHeight(size.height() + 5);
   return size;
 }
 
-void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+void TargetListViewHeader::paintSection(QPainter* painter, const QRect& rect,
+                                        int logicalIndex) const {
   if (!rect.isValid()) return;
   const bool dark = Platform::IsDarkAppearance();
   const bool modern = Platform::UsesFlatListStyle();
@@ -307,17 +308,17 @@ void myListBoxHeader::paintSection(QPainter* painter, const QRect& rect, int log
   painter->restore();
 }
 
-void myListBoxDelegate::PaintCellBackground(QPainter* painter, const QRect& cell, int row,
-                                            bool lastColumn, bool dark) {
+void TargetListViewDelegate::PaintCellBackground(QPainter* painter, const QRect& cell, int row,
+                                                 bool lastColumn, bool dark) {
   const int w = cell.width(), h = cell.height();
-  painter->fillRect(QRect(cell.left(), cell.top(), w, h - 1), myListBox::RowColor(row, dark));
-  const QColor line = myListBox::LineColor(dark);
+  painter->fillRect(QRect(cell.left(), cell.top(), w, h - 1), TargetListView::RowColor(row, dark));
+  const QColor line = TargetListView::LineColor(dark);
   painter->fillRect(QRect(cell.left(), cell.top() + h - 1, w, 1), line);
   if (!lastColumn) painter->fillRect(QRect(cell.left() + w - 1, cell.top(), 1, h - 1), line);
 }
 
-void myListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+void TargetListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
   const bool selected = option.state & QStyle::State_Selected;
   if (!selected) {
     const int columns = index.model() ? index.model()->columnCount() : 1;
@@ -332,8 +333,9 @@ void myListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   ItemViewExtras::PaintUncheckedBorder(painter, box, option.widget);
 }
 
-bool myListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+bool TargetListViewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                       const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) {
   if (!event || event->type() != QEvent::ToolTip || !index.isValid()) {
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
