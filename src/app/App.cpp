@@ -15,7 +15,7 @@
 #include "prefs/Preferences.h"
 #include "windows/ChangeLogWindow.h"
 #include "windows/MainWindow.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 namespace {
 App* g_app = nullptr;
@@ -66,8 +66,8 @@ void App::Opening() {
   // Read before any window draws (on macOS it runs sw_vers).
   Platform::SystemVersion();
   t = new DropTimer(this);
-  WindowEx::DisableAutoTabbing();
-  WindowEx::AddWindowsMenu();
+  WindowPlacement::DisableAutoTabbing();
+  WindowPlacement::AddWindowsMenu();
   // The application ends when its last window closes.
   setQuitOnLastWindowClosed(true);
   localizeAboutMenu();

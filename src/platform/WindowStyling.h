@@ -1,5 +1,5 @@
 // Native window styling that only some platforms offer. Callers go through
-// WindowEx; each function does what the platform allows and nothing that
+// WindowPlacement; each function does what the platform allows and nothing that
 // fights the window manager.
 #pragma once
 

@@ -12,7 +12,7 @@
 #include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
 #include "windows/ChangeLogWindow.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 QPointer<ChangeLogWindow> ChangeLogWindow::instance_;
 
@@ -128,9 +128,9 @@ void ChangeLogWindow::HTMLViewer1_Opening() {
 }
 
 void ChangeLogWindow::Event_Opening() {
-  WindowEx::SetWindowBounds(this, 20, 20, WindowEx::WindowFrame(this).width,
-                            WindowEx::WindowFrame(this).height);
-  WindowEx::AdjustWindow(this);
+  WindowPlacement::SetWindowBounds(this, 20, 20, WindowPlacement::WindowFrame(this).width,
+                                   WindowPlacement::WindowFrame(this).height);
+  WindowPlacement::AdjustWindow(this);
 }
 
 bool ChangeLogWindow::HasMenuHandler(const QString& itemName) const {

@@ -14,7 +14,7 @@
 
 #include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 QPointer<ChangeLogWindow> ChangeLogWindow::instance_;
 
@@ -197,9 +197,9 @@ void ChangeLogWindow::LinkActivated(const QUrl& link) {
 }
 
 void ChangeLogWindow::Event_Opening() {
-  WindowEx::SetWindowBounds(this, 20, 20, WindowEx::WindowFrame(this).width,
-                            WindowEx::WindowFrame(this).height);
-  WindowEx::AdjustWindow(this);
+  WindowPlacement::SetWindowBounds(this, 20, 20, WindowPlacement::WindowFrame(this).width,
+                                   WindowPlacement::WindowFrame(this).height);
+  WindowPlacement::AdjustWindow(this);
 }
 
 // The Edit menu reaches the page through the responder chain (Validate,

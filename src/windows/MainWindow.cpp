@@ -42,7 +42,7 @@
 #include "targets/TargetListView.h"
 #include "windows/ModalWork.h"
 #include "windows/SettingButton.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 #include "windows/WindowTexts.h"
 
 namespace {
@@ -416,7 +416,7 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::Opening() {
-  WindowEx::SetFullHeight(this);
+  WindowPlacement::SetFullHeight(this);
   setAcceptDrops(true);
   if (LocalizedMenu::kLang() == "ja") ApplyJapaneseLayout();
 
@@ -431,7 +431,7 @@ void MainWindow::Opening() {
     setGeometry(clamp(ltwh[0], -1000000, 1000000), clamp(ltwh[1], -1000000, 1000000),
                 clamp(ltwh[2], 0, 32000), clamp(ltwh[3], 0, 32000));
   }
-  WindowEx::AdjustWindow(this);
+  WindowPlacement::AdjustWindow(this);
   QThread::msleep(100);
 
   // One forced relayout, leaving the geometry as it was.
@@ -1000,8 +1000,8 @@ void MainWindow::StoreSettingsOnce() {
   if (settingsStored_) return;
   settingsStored_ = true;
   const QRect bounds = geometry();
-  Preferences::pWindowLTWH = WindowEx::BoundsToStore(
-      WindowEx::Rect{bounds.x(), bounds.y(), bounds.width(), bounds.height()},
+  Preferences::pWindowLTWH = WindowPlacement::BoundsToStore(
+      WindowPlacement::Rect{bounds.x(), bounds.y(), bounds.width(), bounds.height()},
       Platform::WindowPositionIsKnown(), Preferences::pWindowLTWH);
   Preferences::pChecks = ListBox1->Rules()->SavedChecks();
 }
@@ -1030,7 +1030,7 @@ bool MainWindow::HandleMenuItem(const QString& itemName) {
     return true;
   }
   if (itemName == QLatin1String("WindowAdjustPosition")) {
-    WindowEx::AdjustWindow(this);
+    WindowPlacement::AdjustWindow(this);
     return true;
   }
   return false;
@@ -1048,7 +1048,7 @@ void MainWindow::changeEvent(QEvent* event) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     // Restored from the dock / task bar.
     if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
-      WindowEx::AdjustWindow(this);
+      WindowPlacement::AdjustWindow(this);
     }
   }
 }
@@ -1107,14 +1107,14 @@ void MainWindow::showEvent(QShowEvent* event) {
   firstShowChecked_ = true;
   // The frame (title bar) is known only now, and with a window manager only
   // once it has framed the window: check the placement again at both points.
-  WindowEx::AdjustWindow(this);
+  WindowPlacement::AdjustWindow(this);
   if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
     windowHandle()->removeEventFilter(this);
-    WindowEx::AdjustWindow(this);
+    WindowPlacement::AdjustWindow(this);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -11,7 +11,7 @@
 
 #include "menus/MainMenuBar.h"
 #include "windows/ChangeLogWindow.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(ChangeLogWindowTest, WindowShapeAndPlacement) {
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
-  const QRect area = WindowEx::GetWindowScreen(w)->availableGeometry();
+  const QRect area = WindowPlacement::GetWindowScreen(w)->availableGeometry();
   const QRect frame = w->frameGeometry();
   if (area.contains(QRect(20, 20, frame.width(), frame.height()))) {
     EXPECT_EQ(frame.topLeft(), QPoint(20, 20));

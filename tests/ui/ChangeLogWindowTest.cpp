@@ -17,7 +17,7 @@
 #include "l10n/Localized.h"
 #include "menus/MainMenuBar.h"
 #include "windows/ChangeLogWindow.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(ChangeLogWindowTest, WindowShapeMenuBarAndViewerFillingIt) {
   EXPECT_TRUE(qobject_cast<MainMenuBar*>(w->menuBar()) != nullptr ||
               MainMenuBar::ApplicationBar() != nullptr);
 
-  const QRect area = WindowEx::GetWindowScreen(w)->availableGeometry();
+  const QRect area = WindowPlacement::GetWindowScreen(w)->availableGeometry();
   EXPECT_TRUE(area.contains(w->frameGeometry()));
   auto fills = [w] {
     const QRect view = w->HTMLViewer1()->geometry();

@@ -31,7 +31,7 @@
 #include "targets/TargetListModel.h"
 #include "targets/TargetListView.h"
 #include "windows/SettingButton.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 using uitest::WindowTest;
 
@@ -278,8 +278,8 @@ TEST_F(WindowTest, PlacementIsCheckedAgainOnceTheFrameIsKnown) {
     }
     EXPECT_TRUE(area.contains(frame)) << c.what << ": frame " << frame.x() << "," << frame.y()
                                       << " " << frame.width() << "x" << frame.height();
-    const WindowEx::Rect seen = WindowEx::WindowFrame(w);
-    EXPECT_EQ(seen, (WindowEx::Rect{frame.x(), frame.y(), frame.width(), frame.height()}));
+    const WindowPlacement::Rect seen = WindowPlacement::WindowFrame(w);
+    EXPECT_EQ(seen, (WindowPlacement::Rect{frame.x(), frame.y(), frame.width(), frame.height()}));
     window_.reset();
   }
 }

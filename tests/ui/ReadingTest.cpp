@@ -27,7 +27,7 @@
 #include "sidebar/RuleDescriptions.h"
 #include "targets/TargetListView.h"
 #include "windows/SettingButton.h"
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 using uitest::WindowTest;
 
@@ -355,7 +355,7 @@ struct BoundsCase {
 };
 
 TEST(WaylandBounds, PositionKeptWhereThePlatformReportsNone) {
-  const WindowEx::Rect window{0, 0, 900, 640};  // Qt's Wayland position is always 0, 0
+  const WindowPlacement::Rect window{0, 0, 900, 640};  // Qt's Wayland position is always 0, 0
   const BoundsCase cases[] = {
       {"X11: the window's own", true, {120, 80, 750, 608}, {0, 0, 900, 640}},
       {"Wayland: saved position, new size", false, {120, 80, 750, 608}, {120, 80, 900, 640}},
@@ -364,7 +364,7 @@ TEST(WaylandBounds, PositionKeptWhereThePlatformReportsNone) {
   };
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(WindowEx::BoundsToStore(window, c.positionKnown, c.kept), c.expected);
+    EXPECT_EQ(WindowPlacement::BoundsToStore(window, c.positionKnown, c.kept), c.expected);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,7 +9,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/WindowStyling.h"
 
-namespace WindowEx {
+namespace WindowPlacement {
 
 Rect AdjustWindow(const Rect& frame, const Rect& available, const Size& minimum, bool resizable,
                   const Size& decoration) {
@@ -154,4 +154,4 @@ void SetFullHeight(QWidget* window) {
   window->resize(window->width(), window->height());
 }
 
-}  // namespace WindowEx
+}  // namespace WindowPlacement

@@ -6,12 +6,12 @@
 #include <QScreen>
 #include <QToolBar>
 
-#include "windows/WindowEx.h"
+#include "windows/WindowPlacement.h"
 
 namespace {
 
-using WindowEx::Rect;
-using WindowEx::Size;
+using WindowPlacement::Rect;
+using WindowPlacement::Size;
 
 // A screen whose available area starts below a 25-point menu bar:
 // AL 0, AT 25, AW 1440, AH 875, so AR 1440 and AB 900.
@@ -68,20 +68,21 @@ const AdjustCase kAdjustCases[] = {
     {"both overflows at once", {1000, 500, 800, 600}, {}, true, {}, {640, 300, 800, 600}},
 };
 
-TEST(WindowExAdjust, PlacesFrameInsideAvailableArea) {
+TEST(WindowPlacementAdjust, PlacesFrameInsideAvailableArea) {
   for (const AdjustCase& c : kAdjustCases) {
-    const Rect got = WindowEx::AdjustWindow(c.frame, kArea, c.minimum, c.resizable, c.decoration);
+    const Rect got =
+        WindowPlacement::AdjustWindow(c.frame, kArea, c.minimum, c.resizable, c.decoration);
     EXPECT_EQ(got, c.expected) << c.what << ": got " << got.left << "," << got.top << ","
                                << got.width << "," << got.height;
   }
 }
 
-TEST(WindowExAdjust, WorksOnAnAreaAwayFromTheOrigin) {
+TEST(WindowPlacementAdjust, WorksOnAnAreaAwayFromTheOrigin) {
   // A second screen to the right of the main one.
   const Rect area{1440, 0, 1920, 1080};
-  EXPECT_EQ(WindowEx::AdjustWindow({3000, 100, 800, 600}, area, {}, true),
+  EXPECT_EQ(WindowPlacement::AdjustWindow({3000, 100, 800, 600}, area, {}, true),
             (Rect{2560, 100, 800, 600}));
-  EXPECT_EQ(WindowEx::AdjustWindow({100, 100, 800, 600}, area, {}, true),
+  EXPECT_EQ(WindowPlacement::AdjustWindow({100, 100, 800, 600}, area, {}, true),
             (Rect{1440, 100, 800, 600}));
 }
 
@@ -91,7 +92,7 @@ struct ScreenCase {
   int expected;
 };
 
-TEST(WindowExScreen, PicksScreenWithLargestPartOrFirst) {
+TEST(WindowPlacementScreen, PicksScreenWithLargestPartOrFirst) {
   const std::vector<Rect> screens = {{0, 0, 1440, 900}, {1440, 0, 1920, 1080}};
   const ScreenCase cases[] = {
       {"on the main screen", {100, 100, 800, 600}, 0},
@@ -102,11 +103,11 @@ TEST(WindowExScreen, PicksScreenWithLargestPartOrFirst) {
       {"touching an edge only", {3360, 0, 100, 100}, 0},
   };
   for (const ScreenCase& c : cases)
-    EXPECT_EQ(WindowEx::ScreenIndexFor(c.frame, screens), c.expected) << c.what;
-  EXPECT_EQ(WindowEx::ScreenIndexFor({0, 0, 10, 10}, {}), 0);
+    EXPECT_EQ(WindowPlacement::ScreenIndexFor(c.frame, screens), c.expected) << c.what;
+  EXPECT_EQ(WindowPlacement::ScreenIndexFor({0, 0, 10, 10}, {}), 0);
 }
 
-TEST(WindowExWidget, PullsWindowOntoItsScreen) {
+TEST(WindowPlacementWidget, PullsWindowOntoItsScreen) {
   QWidget window;
   window.setMinimumSize(64, 64);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -114,30 +115,30 @@ TEST(WindowExWidget, PullsWindowOntoItsScreen) {
   window.show();
   QCoreApplication::processEvents();
 
-  WindowEx::AdjustWindow(&window);
-  const Rect frame = WindowEx::WindowFrame(&window);
+  WindowPlacement::AdjustWindow(&window);
+  const Rect frame = WindowPlacement::WindowFrame(&window);
   EXPECT_EQ(frame.right(), area.x() + area.width());
   EXPECT_EQ(frame.bottom(), area.y() + area.height());
   EXPECT_EQ(window.width(), 300);
   EXPECT_EQ(window.height(), 200);
 }
 
-TEST(WindowExWidget, WindowOnNoScreenGoesToFirstScreen) {
+TEST(WindowPlacementWidget, WindowOnNoScreenGoesToFirstScreen) {
   QWidget window;
   window.setGeometry(50000, 50000, 200, 100);
-  EXPECT_EQ(WindowEx::GetWindowScreen(&window), QGuiApplication::screens().first());
-  WindowEx::AdjustWindow(&window);
+  EXPECT_EQ(WindowPlacement::GetWindowScreen(&window), QGuiApplication::screens().first());
+  WindowPlacement::AdjustWindow(&window);
   const QRect area = QGuiApplication::screens().first()->availableGeometry();
   EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x();
 }
 
-TEST(WindowExWidget, SetWindowBoundsSetsTheWholeFrame) {
+TEST(WindowPlacementWidget, SetWindowBoundsSetsTheWholeFrame) {
   QWidget window;
-  WindowEx::SetWindowBounds(&window, 30, 40, 320, 240);
-  EXPECT_EQ(WindowEx::WindowFrame(&window), (Rect{30, 40, 320, 240}));
+  WindowPlacement::SetWindowBounds(&window, 30, 40, 320, 240);
+  EXPECT_EQ(WindowPlacement::WindowFrame(&window), (Rect{30, 40, 320, 240}));
 }
 
-TEST(WindowExWidget, FullHeightKeepsContentAtTheTop) {
+TEST(WindowPlacementWidget, FullHeightKeepsContentAtTheTop) {
   auto build = [](QMainWindow& w) {
     w.addToolBar(new QToolBar(&w));  // empty, as the main window's is
     w.setCentralWidget(new QLabel(QStringLiteral("content")));
@@ -151,7 +152,7 @@ TEST(WindowExWidget, FullHeightKeepsContentAtTheTop) {
 
   QMainWindow styled;
   build(styled);
-  WindowEx::SetFullHeight(&styled);
+  WindowPlacement::SetFullHeight(&styled);
   styled.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(styled.centralWidget()->y(), 0);

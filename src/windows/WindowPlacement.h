@@ -10,7 +10,7 @@
 class QScreen;
 class QWidget;
 
-namespace WindowEx {
+namespace WindowPlacement {
 
 struct Rect {
   int64_t left = 0;
@@ -71,4 +71,4 @@ void AddWindowsMenu();
 // the content starting at the top of the window's inner area.
 void SetFullHeight(QWidget* window);
 
-}  // namespace WindowEx
+}  // namespace WindowPlacement
