@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "l10n/Localized.h"
-#include "menus/CocoaMenu.h"
+#include "menus/MenuCommands.h"
 #include "menus/MenuHandler.h"
 #include "platform/Platform.h"
 
@@ -195,21 +195,21 @@ QString EditSelector(const QString& name) {
 QAction* CreateAction(Kind kind, QObject* parent) {
   switch (kind) {
     case Kind::Close:
-      return new CocoaMenu::CocoaMenuItemClose(parent);
+      return new MenuCommands::MenuCommandItemClose(parent);
     case Kind::Undo:
-      return new CocoaMenu::CocoaMenuItemUndo(parent);
+      return new MenuCommands::MenuCommandItemUndo(parent);
     case Kind::Redo:
-      return new CocoaMenu::CocoaMenuItemRedo(parent);
+      return new MenuCommands::MenuCommandItemRedo(parent);
     case Kind::SelectAll:
-      return new CocoaMenu::CocoaMenuItemSelectAll(parent);
+      return new MenuCommands::MenuCommandItemSelectAll(parent);
     case Kind::Find:
-      return new CocoaMenu::CocoaMenuItemFind(parent);
+      return new MenuCommands::MenuCommandItemFind(parent);
     case Kind::Minimize:
-      return new CocoaMenu::MenuItemMinimize(parent);
+      return new MenuCommands::MenuItemMinimize(parent);
     case Kind::Zoom:
-      return new CocoaMenu::MenuItemZoom(parent);
+      return new MenuCommands::MenuItemZoom(parent);
     case Kind::BringAllToFront:
-      return new CocoaMenu::MenuItemBringAllToFront(parent);
+      return new MenuCommands::MenuItemBringAllToFront(parent);
     default:
       return new QAction(parent);
   }
@@ -251,7 +251,7 @@ MenuHandler* HandlerFor(const QString& name, QWidget* frontmost) {
 }
 
 std::vector<QObject*> ChainFor(QWidget* frontmost) {
-  return CocoaMenu::FocusChain(frontmost ? frontmost->focusWidget() : nullptr, frontmost);
+  return MenuCommands::FocusChain(frontmost ? frontmost->focusWidget() : nullptr, frontmost);
 }
 
 }  // namespace
@@ -410,7 +410,7 @@ bool MainMenuBar::ItemEnabledFor(QAction* item, QWidget* frontmost) const {
   const QString name = item->objectName();
   if (item->menu() || item->property(kWindowEntryProperty).isValid()) return true;
   if (name == u"FileQuit") return true;
-  if (auto* cocoa = qobject_cast<CocoaMenu::CocoaMenuItem*>(item)) {
+  if (auto* cocoa = qobject_cast<MenuCommands::MenuCommandItem*>(item)) {
     if (cocoa->ComputeEnabled(ChainFor(frontmost))) return true;
     // An item whose forwarding is taken over by its Action event is enabled
     // by a handler bound to its name.
@@ -421,7 +421,7 @@ bool MainMenuBar::ItemEnabledFor(QAction* item, QWidget* frontmost) const {
   if (handler) return true;
   const QString selector = EditSelector(name);
   if (selector.isEmpty()) return false;
-  CocoaMenu::Target target = CocoaMenu::ResolveTarget(ChainFor(frontmost), selector);
+  MenuCommands::Target target = MenuCommands::ResolveTarget(ChainFor(frontmost), selector);
   return target && target.responder->Validate(selector, 0);
 }
 
@@ -450,7 +450,7 @@ bool MainMenuBar::Run(QAction* item, QWidget* frontmost) {
   // A shortcut can fire while the menus are closed: apply the same rules.
   if (!ItemEnabledFor(item, frontmost)) return false;
   const QString name = item->objectName();
-  if (auto* cocoa = qobject_cast<CocoaMenu::CocoaMenuItem*>(item)) {
+  if (auto* cocoa = qobject_cast<MenuCommands::MenuCommandItem*>(item)) {
     // Forwarded first; a handler bound to the name gets what nobody performed.
     if (!cocoa->Action() && cocoa->Perform(ChainFor(frontmost))) return true;
   }
@@ -463,7 +463,7 @@ bool MainMenuBar::Run(QAction* item, QWidget* frontmost) {
   }
   if (MenuHandler* handler = HandlerFor(name, frontmost)) return handler->HandleMenuItem(name);
   const QString selector = EditSelector(name);
-  if (!selector.isEmpty()) return CocoaMenu::SendAction(ChainFor(frontmost), selector);
+  if (!selector.isEmpty()) return MenuCommands::SendAction(ChainFor(frontmost), selector);
   return false;
 }
 

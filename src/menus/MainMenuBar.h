@@ -3,7 +3,7 @@
 // on macOS there is one parentless bar that Qt shares between windows.
 //
 // Commands reach their code by the item's name: the frontmost window and then
-// the application handler (MenuHandler) are asked, and the CocoaMenu items
+// the application handler (MenuHandler) are asked, and the MenuCommands items
 // forward their selector along the focus chain. Enabled states are computed
 // each time a menu opens; while the menus are closed every item stays enabled
 // and a choice made by keyboard shortcut checks the same rules before it runs.

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "menus/CocoaMenu.h"
+#include "menus/MenuCommands.h"
 #include "menus/MenuHandler.h"
 
 #ifdef QUILLANE_WEBENGINE
@@ -23,7 +23,7 @@ class QTextBrowser;
 using ChangeLogViewer = QTextBrowser;
 #endif
 
-class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
+class ChangeLogWindow : public QMainWindow, public MenuHandler, public MenuCommands::Responder {
   Q_OBJECT
  public:
   // Shows the one change-log window in front, creating it when none is open.
@@ -79,7 +79,7 @@ class ChangeLogWindow : public QMainWindow, public MenuHandler, public CocoaMenu
   bool MenuItemEnabled(const QString& itemName) const override;
   bool HandleMenuItem(const QString& itemName) override;
 
-  // CocoaMenu::Responder: undo, redo, select all and find go to the viewer.
+  // MenuCommands::Responder: undo, redo, select all and find go to the viewer.
   bool RespondsTo(const QString& selector) const override;
   bool Validate(const QString& selector, int tag) const override;
   bool HasUndoManager() const override {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/RenameRun.h"
-#include "menus/CocoaMenu.h"
+#include "menus/MenuCommands.h"
 #include "menus/MenuHandler.h"
 
 class QFrame;
@@ -37,7 +37,7 @@ namespace FileSys {
 class FileSystem;
 }
 
-class MainWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Responder {
+class MainWindow : public QMainWindow, public MenuHandler, public MenuCommands::Responder {
   Q_OBJECT
  public:
   // The content size the layout is designed for, and the minimum sizes.
@@ -132,7 +132,7 @@ class MainWindow : public QMainWindow, public MenuHandler, public CocoaMenu::Res
   bool MenuItemEnabled(const QString& itemName) const override;
   bool HandleMenuItem(const QString& itemName) override;
 
-  // CocoaMenu::Responder: "undo:" takes back the last rename run, unless a
+  // MenuCommands::Responder: "undo:" takes back the last rename run, unless a
   // text field in the focus chain answers it first.
   bool RespondsTo(const QString& selector) const override;
   bool Validate(const QString& selector, int tag) const override;

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "l10n/Localized.h"
-#include "menus/CocoaMenu.h"
 #include "menus/MainMenuBar.h"
+#include "menus/MenuCommands.h"
 #include "menus/MenuHandler.h"
 #include "platform/Platform.h"
 
@@ -22,7 +22,7 @@ void ProcessEvents() {
 
 // ---- The responder chain on plain objects and fake responders. ----
 
-class FakeResponder : public QObject, public CocoaMenu::Responder {
+class FakeResponder : public QObject, public MenuCommands::Responder {
  public:
   FakeResponder(QStringList selectors, bool valid = true)
       : selectors_(std::move(selectors)), valid_(valid) {}
@@ -45,23 +45,23 @@ class FakeResponder : public QObject, public CocoaMenu::Responder {
   bool valid_;
 };
 
-TEST(CocoaMenuResolver, FirstResponderInChainIsTarget) {
+TEST(MenuCommandsResolver, FirstResponderInChainIsTarget) {
   FakeResponder focus({QStringLiteral("undo:")});
   FakeResponder parent({QStringLiteral("undo:"), QStringLiteral("performClose:")});
   QObject bystander;
   const std::vector<QObject*> chain = {&bystander, &focus, &parent};
 
-  EXPECT_EQ(CocoaMenu::ResolveTarget(chain, QStringLiteral("undo:")).object, &focus);
-  EXPECT_EQ(CocoaMenu::ResolveTarget(chain, QStringLiteral("performClose:")).object, &parent);
-  EXPECT_FALSE(CocoaMenu::ResolveTarget(chain, QStringLiteral("selectAll:")));
+  EXPECT_EQ(MenuCommands::ResolveTarget(chain, QStringLiteral("undo:")).object, &focus);
+  EXPECT_EQ(MenuCommands::ResolveTarget(chain, QStringLiteral("performClose:")).object, &parent);
+  EXPECT_FALSE(MenuCommands::ResolveTarget(chain, QStringLiteral("selectAll:")));
 }
 
-TEST(CocoaMenuResolver, EnablingFollowsTargetAndValidation) {
+TEST(MenuCommandsResolver, EnablingFollowsTargetAndValidation) {
   FakeResponder declines({QStringLiteral("selectAll:")}, /*valid=*/false);
   FakeResponder accepts({QStringLiteral("undo:"), QStringLiteral("selectAll:")});
-  CocoaMenu::CocoaMenuItemSelectAll selectAll;
-  CocoaMenu::CocoaMenuItemUndo undo;
-  CocoaMenu::MenuItemZoom zoom;
+  MenuCommands::MenuCommandItemSelectAll selectAll;
+  MenuCommands::MenuCommandItemUndo undo;
+  MenuCommands::MenuItemZoom zoom;
 
   EXPECT_FALSE(selectAll.ComputeEnabled({&declines, &accepts})) << "nearest target declines";
   EXPECT_TRUE(selectAll.ComputeEnabled({&accepts}));
@@ -70,9 +70,9 @@ TEST(CocoaMenuResolver, EnablingFollowsTargetAndValidation) {
   EXPECT_FALSE(zoom.ComputeEnabled({}));
 }
 
-TEST(CocoaMenuResolver, RedoNeedsUndoManagerThatCanRedo) {
+TEST(MenuCommandsResolver, RedoNeedsUndoManagerThatCanRedo) {
   FakeResponder target({QStringLiteral("redo:")});
-  CocoaMenu::CocoaMenuItemRedo redo;
+  MenuCommands::MenuCommandItemRedo redo;
   const std::vector<QObject*> chain = {&target};
   EXPECT_FALSE(redo.ComputeEnabled(chain)) << "no undo manager";
   target.hasUndo = true;
@@ -81,21 +81,21 @@ TEST(CocoaMenuResolver, RedoNeedsUndoManagerThatCanRedo) {
   EXPECT_TRUE(redo.ComputeEnabled(chain));
 }
 
-TEST(CocoaMenuResolver, ItemsSendTheirSelectorAndTag) {
+TEST(MenuCommandsResolver, ItemsSendTheirSelectorAndTag) {
   struct Row {
-    std::unique_ptr<CocoaMenu::CocoaMenuItem> item;
+    std::unique_ptr<MenuCommands::MenuCommandItem> item;
     const char* selector;
     int tag;
   };
   Row rows[] = {
-      {std::make_unique<CocoaMenu::CocoaMenuItemClose>(), "performClose:", 0},
-      {std::make_unique<CocoaMenu::CocoaMenuItemUndo>(), "undo:", 0},
-      {std::make_unique<CocoaMenu::CocoaMenuItemSelectAll>(), "selectAll:", 0},
-      {std::make_unique<CocoaMenu::CocoaMenuItemFindAbstract>(), "performFindPanelAction:", 0},
-      {std::make_unique<CocoaMenu::CocoaMenuItemFind>(), "performFindPanelAction:", 1},
-      {std::make_unique<CocoaMenu::MenuItemMinimize>(), "performMiniaturize:", 0},
-      {std::make_unique<CocoaMenu::MenuItemZoom>(), "performZoom:", 0},
-      {std::make_unique<CocoaMenu::MenuItemBringAllToFront>(), "arrangeInFront:", 0},
+      {std::make_unique<MenuCommands::MenuCommandItemClose>(), "performClose:", 0},
+      {std::make_unique<MenuCommands::MenuCommandItemUndo>(), "undo:", 0},
+      {std::make_unique<MenuCommands::MenuCommandItemSelectAll>(), "selectAll:", 0},
+      {std::make_unique<MenuCommands::MenuCommandItemFindAbstract>(), "performFindPanelAction:", 0},
+      {std::make_unique<MenuCommands::MenuCommandItemFind>(), "performFindPanelAction:", 1},
+      {std::make_unique<MenuCommands::MenuItemMinimize>(), "performMiniaturize:", 0},
+      {std::make_unique<MenuCommands::MenuItemZoom>(), "performZoom:", 0},
+      {std::make_unique<MenuCommands::MenuItemBringAllToFront>(), "arrangeInFront:", 0},
   };
   for (Row& row : rows) {
     FakeResponder target({QString::fromLatin1(row.selector)});
@@ -104,7 +104,7 @@ TEST(CocoaMenuResolver, ItemsSendTheirSelectorAndTag) {
     EXPECT_EQ(target.tags, QList<int>{row.tag}) << row.selector;
   }
   FakeResponder nobody({});
-  EXPECT_FALSE(CocoaMenu::CocoaMenuItemUndo().Perform({&nobody}));
+  EXPECT_FALSE(MenuCommands::MenuCommandItemUndo().Perform({&nobody}));
 }
 
 // ---- The bar on real windows (offscreen). ----
@@ -324,7 +324,7 @@ TEST_F(MenuBarTest, EditItemsFollowTheFocusedTextField) {
   ProcessEvents();
   ASSERT_EQ(window.focusWidget(), edit);
 
-  const auto chain = CocoaMenu::FocusChain(edit, &window);
+  const auto chain = MenuCommands::FocusChain(edit, &window);
   ASSERT_GE(chain.size(), 4u);
   EXPECT_EQ(chain[0], edit);
   EXPECT_EQ(chain[1], central);

@@ -1,4 +1,4 @@
-#include "menus/CocoaMenu.h"
+#include "menus/MenuCommands.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -7,7 +7,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-namespace CocoaMenu {
+namespace MenuCommands {
 namespace {
 
 bool IsEditSelector(const QString& s) {
@@ -255,23 +255,23 @@ bool SendAction(const std::vector<QObject*>& chain, const QString& selector, int
   return target.responder->Perform(selector, tag);
 }
 
-CocoaMenuItem::CocoaMenuItem(QObject* parent) : QAction(parent) {}
+MenuCommandItem::MenuCommandItem(QObject* parent) : QAction(parent) {}
 
-bool CocoaMenuItem::ComputeEnabled(const std::vector<QObject*>& chain) {
+bool MenuCommandItem::ComputeEnabled(const std::vector<QObject*>& chain) {
   Target target = ResolveTarget(chain, ActionSelectorName());
   if (!target) return false;
   const bool valid = target.responder->Validate(ActionSelectorName(), CocoaTag());
   return EnableMenu(*target.responder, valid);
 }
 
-bool CocoaMenuItem::Perform(const std::vector<QObject*>& chain) {
+bool MenuCommandItem::Perform(const std::vector<QObject*>& chain) {
   if (!ComputeEnabled(chain)) return false;
   return SendAction(chain, ActionSelectorName(), CocoaTag());
 }
 
-bool CocoaMenuItemRedo::EnableMenu(Responder& target, bool enabled) {
+bool MenuCommandItemRedo::EnableMenu(Responder& target, bool enabled) {
   (void)enabled;
   return target.HasUndoManager() && target.CanRedo();
 }
 
-}  // namespace CocoaMenu
+}  // namespace MenuCommands

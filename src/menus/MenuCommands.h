@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace CocoaMenu {
+namespace MenuCommands {
 
 // What one object of the focus chain can do with selectors. Widgets and
 // windows may implement it themselves (found by dynamic_cast); common Qt
@@ -56,14 +56,14 @@ struct Target {
 };
 Target ResolveTarget(const std::vector<QObject*>& chain, const QString& selector);
 
-// Forwards a plain selector (one that has no CocoaMenuItem class, such as
+// Forwards a plain selector (one that has no MenuCommandItem class, such as
 // "cut:") along the chain; returns whether some object performed it.
 bool SendAction(const std::vector<QObject*>& chain, const QString& selector, int tag = 0);
 
-class CocoaMenuItem : public QAction {
+class MenuCommandItem : public QAction {
   Q_OBJECT
  public:
-  explicit CocoaMenuItem(QObject* parent = nullptr);
+  explicit MenuCommandItem(QObject* parent = nullptr);
 
   // Selector and tag of this item; subclasses supply them.
   virtual QString ActionSelectorName() const { return {}; }
@@ -87,70 +87,70 @@ class CocoaMenuItem : public QAction {
   bool Perform(const std::vector<QObject*>& chain);
 };
 
-class CocoaMenuItemClose : public CocoaMenuItem {
+class MenuCommandItemClose : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("performClose:"); }
 };
 
-class CocoaMenuItemUndo : public CocoaMenuItem {
+class MenuCommandItemUndo : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("undo:"); }
 };
 
-class CocoaMenuItemRedo : public CocoaMenuItem {
+class MenuCommandItemRedo : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("redo:"); }
   // Enabled only when the target keeps an undo history that can redo.
   bool EnableMenu(Responder& target, bool enabled) override;
 };
 
-class CocoaMenuItemSelectAll : public CocoaMenuItem {
+class MenuCommandItemSelectAll : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("selectAll:"); }
 };
 
-class CocoaMenuItemFindAbstract : public CocoaMenuItem {
+class MenuCommandItemFindAbstract : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("performFindPanelAction:"); }
 };
 
-class CocoaMenuItemFind : public CocoaMenuItemFindAbstract {
+class MenuCommandItemFind : public MenuCommandItemFindAbstract {
   Q_OBJECT
  public:
-  using CocoaMenuItemFindAbstract::CocoaMenuItemFindAbstract;
+  using MenuCommandItemFindAbstract::MenuCommandItemFindAbstract;
   // 1: show the find panel.
   int CocoaTag() const override { return 1; }
 };
 
-class MenuItemMinimize : public CocoaMenuItem {
+class MenuItemMinimize : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("performMiniaturize:"); }
 };
 
-class MenuItemZoom : public CocoaMenuItem {
+class MenuItemZoom : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("performZoom:"); }
 };
 
-class MenuItemBringAllToFront : public CocoaMenuItem {
+class MenuItemBringAllToFront : public MenuCommandItem {
   Q_OBJECT
  public:
-  using CocoaMenuItem::CocoaMenuItem;
+  using MenuCommandItem::MenuCommandItem;
   QString ActionSelectorName() const override { return QStringLiteral("arrangeInFront:"); }
 };
 
-}  // namespace CocoaMenu
+}  // namespace MenuCommands
