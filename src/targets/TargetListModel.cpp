@@ -10,7 +10,7 @@
 
 #include "engine/Utf8.h"
 #include "l10n/Localized.h"
-#include "targets/FinderCompare.h"
+#include "targets/FileManagerOrder.h"
 #include "targets/Icon.h"
 
 QColor TargetListModel::ConflictColor() {
@@ -224,7 +224,7 @@ void TargetListModel::sort(int column, Qt::SortOrder order) {
   };
   // One collation key per row, made once; the comparisons are then bytewise.
   std::vector<std::string> keys(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = FinderOrder::SortKey(text(i));
+  for (size_t i = 0; i < n; ++i) keys[i] = FileManagerOrder::SortKey(text(i));
   std::vector<size_t> perm(n);
   std::iota(perm.begin(), perm.end(), size_t{0});
   std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {

@@ -15,7 +15,7 @@
 #include "platform/FocusRing.h"
 #include "platform/ItemViewExtras.h"
 #include "platform/Platform.h"
-#include "targets/FinderCompare.h"
+#include "targets/FileManagerOrder.h"
 #include "targets/TargetListModel.h"
 
 TargetListView::TargetListView(QWidget* parent) : QTableView(parent) {
@@ -56,8 +56,8 @@ TargetListView::TargetListView(QWidget* parent) : QTableView(parent) {
   FocusRing::Install(this);
 }
 
-int TargetListView::FinderCompare(const QString& a, const QString& b) {
-  return FinderOrder::Compare(a.toStdString(), b.toStdString());
+int TargetListView::FileManagerCompare(const QString& a, const QString& b) {
+  return FileManagerOrder::Compare(a.toStdString(), b.toStdString());
 }
 
 QColor TargetListView::RowColor(int row, bool dark) {

@@ -19,7 +19,7 @@ class TargetListView : public QTableView {
   explicit TargetListView(QWidget* parent = nullptr);
 
   // Finder order of two texts: -1 (a first), 0 (same text) or +1.
-  static int FinderCompare(const QString& a, const QString& b);
+  static int FileManagerCompare(const QString& a, const QString& b);
 
   // Row fill and line colours for cell backgrounds, by appearance.
   static QColor RowColor(int row, bool dark);

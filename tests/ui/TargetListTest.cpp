@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "UiTestSupport.h"
-#include "targets/FinderCompare.h"
+#include "targets/FileManagerOrder.h"
 #include "targets/Icon.h"
 #include "targets/TargetListModel.h"
 #include "targets/TargetListView.h"
@@ -14,12 +14,12 @@ namespace {
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return FinderOrder::Compare(a, b) < 0;
+    return FileManagerOrder::Compare(a, b) < 0;
   });
   return names;
 }
 
-TEST(FinderCompare, OrdersLikeTheFinder) {
+TEST(FileManagerCompare, OrdersLikeTheFinder) {
   struct Case {
     std::vector<std::string> input, expected;
   };
@@ -34,17 +34,19 @@ TEST(FinderCompare, OrdersLikeTheFinder) {
   for (const Case& c : cases) EXPECT_EQ(Sorted(c.input), c.expected);
 }
 
-TEST(FinderCompare, DifferentTextsNeverCompareEqual) {
+TEST(FileManagerCompare, DifferentTextsNeverCompareEqual) {
   const std::pair<std::string, std::string> pairs[] = {
       {"a", "A"}, {"file", "ｆｉｌｅ"}, {"01", "1"}, {"e\xCC\x81", "\xC3\xA9"}, {"\xFF", "\xFE"}};
   for (const auto& [a, b] : pairs) {
-    const int ab = FinderOrder::Compare(a, b), ba = FinderOrder::Compare(b, a);
+    const int ab = FileManagerOrder::Compare(a, b), ba = FileManagerOrder::Compare(b, a);
     EXPECT_NE(ab, 0) << a << " / " << b;
     EXPECT_EQ(ab, -ba) << a << " / " << b;
   }
-  EXPECT_EQ(FinderOrder::Compare("same", "same"), 0);
-  EXPECT_EQ(TargetListView::FinderCompare(QStringLiteral("file2"), QStringLiteral("file10")), -1);
-  EXPECT_EQ(TargetListView::FinderCompare(QStringLiteral("file10"), QStringLiteral("file2")), 1);
+  EXPECT_EQ(FileManagerOrder::Compare("same", "same"), 0);
+  EXPECT_EQ(TargetListView::FileManagerCompare(QStringLiteral("file2"), QStringLiteral("file10")),
+            -1);
+  EXPECT_EQ(TargetListView::FileManagerCompare(QStringLiteral("file10"), QStringLiteral("file2")),
+            1);
 }
 
 std::vector<TargetEntry> Entries(std::initializer_list<std::pair<const char*, const char*>> rows) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace FinderOrder {
+namespace FileManagerOrder {
 
 // A binary key for `utf8` (invalid sequences count as U+FFFD): comparing two
 // keys bytewise, then the texts bytewise (UTF-8 byte order is code point
@@ -17,4 +17,4 @@ std::string SortKey(std::string_view utf8);
 // -1 when a comes first, 0 only when a and b are the same text, +1 otherwise.
 int Compare(std::string_view a, std::string_view b);
 
-}  // namespace FinderOrder
+}  // namespace FileManagerOrder

@@ -1,4 +1,4 @@
-#include "targets/FinderCompare.h"
+#include "targets/FileManagerOrder.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace FinderOrder {
+namespace FileManagerOrder {
 namespace {
 
 struct CollatorCloser {
@@ -73,4 +73,4 @@ int Compare(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : 1;
 }
 
-}  // namespace FinderOrder
+}  // namespace FileManagerOrder
