@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "prefs/PrefsClass.h"
+#include "prefs/PreferenceFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  PrefsClass prefs("fuzz");
+  PreferenceFile prefs("fuzz");
   try {
     if (!prefs.LoadText(text)) {
       fuzz::Check(prefs.Object().empty(), "a refused text changed the store");
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Check(prefs.Object().is_object(), "the store is not an object");
     const std::string written = prefs.Object().dump(2) + "\n";
-    PrefsClass again("fuzz");
+    PreferenceFile again("fuzz");
     fuzz::Check(again.LoadText(written), "the written text does not load", written);
     fuzz::Check(again.Object() == prefs.Object(), "the written text reads back differently");
     for (const auto& [key, value] : prefs.Object().items()) {

@@ -9,7 +9,7 @@
 
 namespace Preferences {
 
-std::unique_ptr<PrefsClass> Prefs;
+std::unique_ptr<PreferenceFile> Prefs;
 std::int64_t pPrefsVer = 1;
 std::vector<std::int64_t> pWindowLTWH;
 std::vector<std::int64_t> pChecks;
@@ -55,7 +55,7 @@ std::string XdgFolder(const char* variable, const char* underHome) {
 
 // A stored value taken as an integer: numbers truncated, booleans 0/1.
 // Anything else (hand-edited files only) keeps the current value.
-std::int64_t AsInteger(const PrefsClass::Value& value, std::int64_t current) {
+std::int64_t AsInteger(const PreferenceFile::Value& value, std::int64_t current) {
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
     const double d = value.get<double>();
@@ -66,7 +66,7 @@ std::int64_t AsInteger(const PrefsClass::Value& value, std::int64_t current) {
   return current;
 }
 
-bool AsBoolean(const PrefsClass::Value& value, bool current) {
+bool AsBoolean(const PreferenceFile::Value& value, bool current) {
   if (value.is_boolean()) return value.get<bool>();
   if (value.is_number()) return value.get<double>() != 0.0;
   return current;
@@ -136,7 +136,7 @@ void SetKeyStateProvider(std::function<bool(ModifierKey)> provider) {
 }
 
 void Initialize(std::string_view appName) {
-  Prefs = std::make_unique<PrefsClass>(std::string(appName));
+  Prefs = std::make_unique<PreferenceFile>(std::string(appName));
 }
 
 void SetDefault() {
@@ -183,7 +183,8 @@ void Raed() {
 }
 
 std::string FileLeftAlone() {
-  if (!Prefs || Prefs->LeftAlone() == PrefsClass::Unusable::None || !Prefs->PrefsFile()) return {};
+  if (!Prefs || Prefs->LeftAlone() == PreferenceFile::Unusable::None || !Prefs->PrefsFile())
+    return {};
   return Prefs->PrefsFile()->string();
 }
 

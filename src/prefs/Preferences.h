@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "prefs/PrefsClass.h"
+#include "prefs/PreferenceFile.h"
 
 namespace Preferences {
 
 // The one store; null until Initialize (or Raed) runs.
-extern std::unique_ptr<PrefsClass> Prefs;
+extern std::unique_ptr<PreferenceFile> Prefs;
 
 extern std::int64_t pPrefsVer;                 // layout version, 1
 extern std::vector<std::int64_t> pWindowLTWH;  // left, top, width, height
@@ -44,7 +44,7 @@ void SetDefault();
 void Save();
 
 // The preference file when Raed found one that cannot be read as
-// preferences (PrefsClass::LeftAlone): it is kept as it is and Save writes
+// preferences (PreferenceFile::LeftAlone): it is kept as it is and Save writes
 // nothing over it. Empty otherwise.
 std::string FileLeftAlone();
 

@@ -15,7 +15,7 @@
 #include "prefs/Preferences.h"
 
 namespace fs = std::filesystem;
-using Json = PrefsClass::Value;
+using Json = PreferenceFile::Value;
 
 namespace {
 
@@ -82,7 +82,7 @@ std::string Nested(std::size_t depth) {
 
 TEST_F(HostilePrefsTest, NestingBeyondTheLimitCountsAsUnreadableAndIsRewritten) {
   Write(File(), Nested(100000));
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());
   EXPECT_FALSE(prefs.Has("PrefsVer"));
 
@@ -95,15 +95,15 @@ TEST_F(HostilePrefsTest, NestingBeyondTheLimitCountsAsUnreadableAndIsRewritten) 
 
 TEST_F(HostilePrefsTest, NestingUpToTheLimitAndBracketsInStringsStillLoad) {
   const std::string inString = "{\"Note\":\"" + std::string(1000, '[') + "\\\"{\"}";
-  for (const std::string& text : {Nested(PrefsClass::kMaxDepth - 1), inString}) {
+  for (const std::string& text : {Nested(PreferenceFile::kMaxDepth - 1), inString}) {
     Write(File(), text);
-    PrefsClass prefs("quillane");
+    PreferenceFile prefs("quillane");
     EXPECT_TRUE(prefs.Load()) << text.substr(0, 40);
     EXPECT_TRUE(prefs.Save());
     EXPECT_EQ(Json::parse(Read(File())), Json::parse(text));
   }
-  Write(File(), Nested(PrefsClass::kMaxDepth));  // the outer object is one more level
-  PrefsClass prefs("quillane");
+  Write(File(), Nested(PreferenceFile::kMaxDepth));  // the outer object is one more level
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());
 }
 
@@ -116,30 +116,31 @@ TEST_F(HostilePrefsTest, TooManyMembersCountAsUnreadable) {
     for (std::size_t k = 1; k < members; ++k) text += ",\"" + std::to_string(k) + "\":0";
     return text + "}";
   };
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.LoadText(object(100000)));
   EXPECT_FALSE(prefs.Has("PrefsVer"));
-  EXPECT_TRUE(prefs.LoadText(object(PrefsClass::kMaxElements / 2)));
+  EXPECT_TRUE(prefs.LoadText(object(PreferenceFile::kMaxElements / 2)));
   EXPECT_TRUE(prefs.LoadText("{\"Note\":\"" + std::string(20000, ',') + "\"}"));
 }
 
 TEST_F(HostilePrefsTest, AFileLargerThanTheCapIsNotRead) {
   std::string text =
-      "{\"PrefsVer\":7,\"Pad\":\"" + std::string(PrefsClass::kMaxFileSize, 'x') + "\"}";
+      "{\"PrefsVer\":7,\"Pad\":\"" + std::string(PreferenceFile::kMaxFileSize, 'x') + "\"}";
   Write(File(), text);
-  PrefsClass big("quillane");
+  PreferenceFile big("quillane");
   EXPECT_FALSE(big.Load());
   EXPECT_FALSE(big.Has("PrefsVer"));
 
-  text = "{\"PrefsVer\":7,\"Pad\":\"" + std::string(PrefsClass::kMaxFileSize - 100, 'x') + "\"}";
+  text =
+      "{\"PrefsVer\":7,\"Pad\":\"" + std::string(PreferenceFile::kMaxFileSize - 100, 'x') + "\"}";
   Write(File(), text);
-  PrefsClass fits("quillane");
+  PreferenceFile fits("quillane");
   EXPECT_TRUE(fits.Load());
 }
 
 TEST_F(HostilePrefsTest, AFifoIsNotReadAndDoesNotBlockTheStartOrTheQuit) {
   ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());  // would block forever if opened for a plain read
   EXPECT_FALSE(prefs.Save());  // nor is it written to, which would block as well
   StartAndQuit();
@@ -151,7 +152,7 @@ TEST_F(HostilePrefsTest, AFifoIsNotReadAndDoesNotBlockTheStartOrTheQuit) {
 TEST_F(HostilePrefsTest, ALinkToADeviceIsNotRead) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "this system has no /dev/zero";
   fs::create_symlink("/dev/zero", File());
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());  // would read until memory runs out
   EXPECT_TRUE(fs::is_symlink(File()));
   // Saving is tried on a link to a FIFO below, not on the real device.
@@ -232,7 +233,7 @@ TEST_F(HostilePrefsTest, AFileWeMayNotWriteIsLeftAlone) {
     Write(File(), text);
     ASSERT_EQ(::chmod(File().c_str(), mode), 0);
 
-    PrefsClass prefs("quillane");
+    PreferenceFile prefs("quillane");
     try {
       prefs.Load();  // unreadable for anyone but root: it throws, and the app starts from defaults
     } catch (const std::system_error&) {
@@ -260,7 +261,7 @@ TEST_F(HostilePrefsTest, OnlyAFileReadableAsPreferencesIsWrittenOnQuit) {
     bool linked;       // quillane.pref is a link to notes.txt outside
     bool leftAlone;
   };
-  const std::string big = "{\"Pad\":\"" + std::string(PrefsClass::kMaxFileSize, 'x') + "\"}";
+  const std::string big = "{\"Pad\":\"" + std::string(PreferenceFile::kMaxFileSize, 'x') + "\"}";
   const Row rows[] = {
       {"a link to the user's notes", "groceries: milk, eggs\n", true, true},
       {"plain text in place", "window=10,50,600,400\n", false, true},
@@ -270,7 +271,7 @@ TEST_F(HostilePrefsTest, OnlyAFileReadableAsPreferencesIsWrittenOnQuit) {
       {"invalid UTF-8 notes behind a link", "\xFF\xFE{\n", true, true},
       {"larger than the cap", big, false, true},
       {"an object without our keys, behind a link", "{\"Theirs\": \"kept\"}", true, false},
-      {"an object nested beyond the limit", Nested(PrefsClass::kMaxDepth + 5), false, false},
+      {"an object nested beyond the limit", Nested(PreferenceFile::kMaxDepth + 5), false, false},
       {"whitespace only", " \n", false, false},
   };
   for (const Row& row : rows) {
@@ -303,12 +304,12 @@ TEST_F(HostilePrefsTest, OnlyAFileReadableAsPreferencesIsWrittenOnQuit) {
 TEST_F(HostilePrefsTest, NotAFileIsReportedAsLeftAlone) {
   ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
   StartAndQuit();
-  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PrefsClass::Unusable::NotAFile);
+  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PreferenceFile::Unusable::NotAFile);
   EXPECT_EQ(Preferences::FileLeftAlone(), File().string());
   fs::remove(File());
   fs::create_directory(File());
   StartAndQuit();
-  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PrefsClass::Unusable::NotAFile);
+  EXPECT_EQ(Preferences::Prefs->LeftAlone(), PreferenceFile::Unusable::NotAFile);
   fs::remove(File());
   StartAndQuit();  // no file at all: made afresh, nothing to report
   EXPECT_EQ(Preferences::FileLeftAlone(), "");
@@ -318,7 +319,7 @@ TEST_F(HostilePrefsTest, NotAFileIsReportedAsLeftAlone) {
 TEST_F(HostilePrefsTest, AWritableFileKeepsItsModeWhenReplaced) {
   Write(File(), "{}");
   ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   ASSERT_TRUE(prefs.Load());
   prefs.Set("PrefsVer", 1);
   EXPECT_TRUE(prefs.Save());

@@ -12,7 +12,7 @@
 #include "prefs/Preferences.h"
 
 namespace fs = std::filesystem;
-using Json = PrefsClass::Value;
+using Json = PreferenceFile::Value;
 
 namespace {
 
@@ -36,7 +36,7 @@ class PrefsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    PrefsClass::SetWriteFunction({});
+    PreferenceFile::SetWriteFunction({});
     Preferences::SetAppDataFolderProvider({});
     Preferences::SetKeyStateProvider({});
     Preferences::Prefs.reset();
@@ -67,7 +67,7 @@ class PrefsTest : public ::testing::Test {
 // --- The store -------------------------------------------------------------
 
 TEST_F(PrefsTest, MissingFolderIsCreatedAndSaveWritesTheFileIntoIt) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(fs::exists(Folder()));
   EXPECT_FALSE(prefs.Load());
   EXPECT_TRUE(fs::is_directory(Folder()));
@@ -82,7 +82,7 @@ TEST_F(PrefsTest, MissingFolderIsCreatedAndSaveWritesTheFileIntoIt) {
 
 TEST_F(PrefsTest, MissingDataFolderIsCreatedToo) {
   data_ = root_ / "fresh" / "share";
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());
   EXPECT_TRUE(fs::is_directory(Folder()));
   EXPECT_TRUE(prefs.Save());
@@ -90,7 +90,7 @@ TEST_F(PrefsTest, MissingDataFolderIsCreatedToo) {
 
 TEST_F(PrefsTest, WhitespaceOnlyFileLoadsAsEmptyObject) {
   WriteFile(" \n\t \r\n");
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Set("Earlier", 1);
   EXPECT_TRUE(prefs.Load());
   EXPECT_FALSE(prefs.Has("Earlier"));
@@ -110,27 +110,27 @@ TEST_F(PrefsTest, UnparsableFileFailsKeepsTheStoreAndIsLeftAsItIs) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     WriteFile(text);
-    PrefsClass prefs("quillane");
+    PreferenceFile prefs("quillane");
     prefs.Set("Earlier", 5);
     EXPECT_FALSE(prefs.Load());
     EXPECT_FALSE(prefs.Has("PrefsVer"));
     EXPECT_FALSE(prefs.Has("a"));
     EXPECT_EQ(prefs.Get("Earlier"), 5);
-    EXPECT_EQ(prefs.LeftAlone(), PrefsClass::Unusable::NotPreferences);
+    EXPECT_EQ(prefs.LeftAlone(), PreferenceFile::Unusable::NotPreferences);
     EXPECT_FALSE(prefs.Save());
     EXPECT_EQ(ReadFile(), text);
   }
 }
 
 TEST_F(PrefsTest, SaveBeforeLoadOrRemoveWritesNothing) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Set("PrefsVer", 1);
   EXPECT_FALSE(prefs.Save());
   EXPECT_FALSE(fs::exists(Folder()));
 }
 
 TEST_F(PrefsTest, RemoveWithoutFolderDoesNothing) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Remove();
   EXPECT_FALSE(fs::exists(Folder()));
   EXPECT_FALSE(prefs.PrefsFile().has_value());
@@ -139,7 +139,7 @@ TEST_F(PrefsTest, RemoveWithoutFolderDoesNothing) {
 
 TEST_F(PrefsTest, RemoveDeletesTheFileKeepsFolderAndValues) {
   WriteFile(R"({"PrefsVer":3})");
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   ASSERT_TRUE(prefs.Load());
   prefs.Remove();
   EXPECT_FALSE(fs::exists(File()));
@@ -147,7 +147,7 @@ TEST_F(PrefsTest, RemoveDeletesTheFileKeepsFolderAndValues) {
   EXPECT_EQ(prefs.Get("PrefsVer"), 3);
 
   // Remove alone resolves the file, so Save can write it afterwards.
-  PrefsClass fresh("quillane");
+  PreferenceFile fresh("quillane");
   fresh.Remove();
   fresh.Set("PrefsVer", 1);
   EXPECT_TRUE(fresh.Save());
@@ -155,7 +155,7 @@ TEST_F(PrefsTest, RemoveDeletesTheFileKeepsFolderAndValues) {
 }
 
 TEST_F(PrefsTest, MissingKeyRaisesWithTheKeyInItsMessage) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   try {
     prefs.Get("WindowLTWH");
     FAIL() << "no exception";
@@ -171,12 +171,12 @@ TEST_F(PrefsTest, MissingKeyRaisesWithTheKeyInItsMessage) {
 }
 
 TEST_F(PrefsTest, ByNameReadAndWrite) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs["IsShowDescription"] = true;
   prefs["WindowLTWH"] = std::vector<std::int64_t>{1, 2, 3, 4};
   EXPECT_EQ(static_cast<Json>(prefs["IsShowDescription"]), true);
   EXPECT_EQ(prefs.Get("WindowLTWH"), Json::parse("[1,2,3,4]"));
-  const PrefsClass& readOnly = prefs;
+  const PreferenceFile& readOnly = prefs;
   EXPECT_EQ(readOnly["WindowLTWH"].dump(), "[1,2,3,4]");
 }
 
@@ -197,7 +197,7 @@ TEST_F(PrefsTest, GetArrayIntegerReadsThroughTheCompactText) {
   };
   for (const IntegerRow& row : rows) {
     SCOPED_TRACE(row.stored);
-    PrefsClass prefs("quillane");
+    PreferenceFile prefs("quillane");
     prefs.Set("A", Json::parse(row.stored));
     EXPECT_EQ(prefs.GetArrayInteger("A"), row.expected);
   }
@@ -217,20 +217,20 @@ TEST_F(PrefsTest, GetArrayStringCutsTheTextWithoutUnescaping) {
   };
   for (const StringRow& row : rows) {
     SCOPED_TRACE(row.stored);
-    PrefsClass prefs("quillane");
+    PreferenceFile prefs("quillane");
     prefs.Set("A", Json::parse(row.stored));
     EXPECT_EQ(prefs.GetArrayString("A"), row.expected);
   }
 }
 
 TEST_F(PrefsTest, GetArrayVariantGivesStringValues) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Set("A", Json::parse("[10,50]"));
   EXPECT_EQ(prefs.GetArrayVariant("A"), (std::vector<Json>{"10", "50"}));
 }
 
 TEST_F(PrefsTest, GetDictionaryReadsPairsAsStrings) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Set("D", Json::parse(R"({"name":"quillane","count":3,"on":true})"));
   EXPECT_EQ(prefs.GetDictionary("D"), (std::map<std::string, std::string>{
                                           {"name", "quillane"}, {"count", "3"}, {"on", "true"}}));
@@ -239,7 +239,7 @@ TEST_F(PrefsTest, GetDictionaryReadsPairsAsStrings) {
 }
 
 TEST_F(PrefsTest, ArrayReadersRefuseAScalar) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   prefs.Set("S", 5);
   EXPECT_THROW(prefs.GetArrayInteger("S"), PreferenceTypeError);
   EXPECT_THROW(prefs.GetDictionary("S"), PreferenceTypeError);
@@ -254,23 +254,23 @@ bool HalfThenFail(int fd, std::string_view data) {
 TEST_F(PrefsTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string old = "{\n  \"PrefsVer\": 1,\n  \"Checks\": [1, 1]\n}\n";
   WriteFile(old);
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   ASSERT_TRUE(prefs.Load());
   prefs.Set("Checks", std::vector<std::int64_t>(20, 0));
 
-  PrefsClass::SetWriteFunction(HalfThenFail);
+  PreferenceFile::SetWriteFunction(HalfThenFail);
   EXPECT_FALSE(prefs.Save());
   EXPECT_EQ(ReadFile(), old);
   std::vector<fs::path> entries{fs::directory_iterator(Folder()), fs::directory_iterator()};
   EXPECT_EQ(entries, std::vector<fs::path>{File()});
 
-  PrefsClass::SetWriteFunction({});
+  PreferenceFile::SetWriteFunction({});
   EXPECT_TRUE(prefs.Save());
   EXPECT_EQ(ReadJson()["Checks"].size(), 20u);
 }
 
 TEST_F(PrefsTest, SaveCreatesNoFolder) {
-  PrefsClass prefs("quillane");
+  PreferenceFile prefs("quillane");
   EXPECT_FALSE(prefs.Load());
   fs::remove_all(Folder());
   EXPECT_FALSE(prefs.Save());

@@ -615,7 +615,7 @@ TEST_F(WindowTest, ClosingStoresBoundsAndTwentyChecks) {
 
 TEST_F(WindowTest, SavedBoundsAreRestored) {
   Preferences::Initialize("quillane");
-  Preferences::Prefs->Set("WindowLTWH", PrefsClass::Value::array({20, 30, 760, 540}));
+  Preferences::Prefs->Set("WindowLTWH", PreferenceFile::Value::array({20, 30, 760, 540}));
   Preferences::pWindowLTWH = {20, 30, 760, 540};
   MainWindow* w = OpenWindow();
   EXPECT_EQ(w->geometry(), QRect(20, 30, 760, 540));

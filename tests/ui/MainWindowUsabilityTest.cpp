@@ -25,7 +25,7 @@
 #include "engine/RuleCatalogue.h"
 #include "menus/MainMenuBar.h"
 #include "platform/ItemViewExtras.h"
-#include "prefs/PrefsClass.h"
+#include "prefs/PreferenceFile.h"
 #include "sidebar/RuleDescriptions.h"
 #include "sidebar/RuleSidebar.h"
 #include "targets/TargetListModel.h"
@@ -266,7 +266,7 @@ TEST_F(WindowTest, PlacementIsCheckedAgainOnceTheFrameIsKnown) {
     const std::vector<std::int64_t> ltwh = {c.saved.x(), c.saved.y(), c.saved.width(),
                                             c.saved.height()};
     Preferences::Prefs->Set("WindowLTWH",
-                            PrefsClass::Value::array({ltwh[0], ltwh[1], ltwh[2], ltwh[3]}));
+                            PreferenceFile::Value::array({ltwh[0], ltwh[1], ltwh[2], ltwh[3]}));
     Preferences::pWindowLTWH = ltwh;
     MainWindow* w = OpenWindow();
     // With a window manager the frame comes a moment after the window shows.

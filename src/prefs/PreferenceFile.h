@@ -28,7 +28,7 @@ class PreferenceTypeError : public std::runtime_error {
   explicit PreferenceTypeError(std::string_view key);
 };
 
-class PrefsClass {
+class PreferenceFile {
  public:
   // A stored value: a scalar, or a nested array or object node. Member order
   // is kept as read so a rewritten file stays familiar to whoever edits it.
@@ -38,7 +38,7 @@ class PrefsClass {
   using WriteFunction = std::function<bool(int fd, std::string_view data)>;
 
   // Creates the empty object; touches no file.
-  explicit PrefsClass(std::string appName);
+  explicit PreferenceFile(std::string appName);
 
   // The value under `key`; PreferenceNotFoundException when missing.
   Value Get(std::string_view key) const;
@@ -82,7 +82,7 @@ class PrefsClass {
   // By-name read (same as Get) and write (same as Set).
   class Member {
    public:
-    Member(PrefsClass& prefs, std::string key) : prefs_(prefs), key_(std::move(key)) {}
+    Member(PreferenceFile& prefs, std::string key) : prefs_(prefs), key_(std::move(key)) {}
     Member& operator=(Value value) {
       prefs_.Set(key_, std::move(value));
       return *this;
@@ -90,7 +90,7 @@ class PrefsClass {
     operator Value() const { return prefs_.Get(key_); }
 
    private:
-    PrefsClass& prefs_;
+    PreferenceFile& prefs_;
     std::string key_;
   };
   Member operator[](std::string_view key) { return Member(*this, std::string(key)); }

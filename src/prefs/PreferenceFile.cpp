@@ -1,4 +1,4 @@
-#include "prefs/PrefsClass.h"
+#include "prefs/PreferenceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,8 +38,8 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-PrefsClass::WriteFunction& CurrentWrite() {
-  static PrefsClass::WriteFunction write = WriteAll;
+PreferenceFile::WriteFunction& CurrentWrite() {
+  static PreferenceFile::WriteFunction write = WriteAll;
   return write;
 }
 
@@ -121,7 +121,8 @@ Shape ShapeOf(std::string_view text) {
 // builds nothing, so a hostile text costs linear time and no recursion.
 bool IsJsonObject(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '{' && PrefsClass::Value::accept(text);
+  return first != std::string_view::npos && text[first] == '{' &&
+         PreferenceFile::Value::accept(text);
 }
 
 enum class ReadResult { Read, Missing, NotAFile, TooLarge };
@@ -211,26 +212,26 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-PrefsClass::PrefsClass(std::string appName)
+PreferenceFile::PreferenceFile(std::string appName)
     : mPrefs(Value::object()), mAppName(std::move(appName)) {}
 
-PrefsClass::WriteFunction PrefsClass::SetWriteFunction(WriteFunction write) {
+PreferenceFile::WriteFunction PreferenceFile::SetWriteFunction(WriteFunction write) {
   WriteFunction previous = std::move(CurrentWrite());
   CurrentWrite() = write ? std::move(write) : WriteFunction(WriteAll);
   return previous;
 }
 
-fs::path PrefsClass::AppFolder() const {
+fs::path PreferenceFile::AppFolder() const {
   return fs::path(Preferences::AppDataFolder()) / mAppName;
 }
 
-PrefsClass::Value PrefsClass::Get(std::string_view key) const {
+PreferenceFile::Value PreferenceFile::Get(std::string_view key) const {
   const auto it = mPrefs.find(std::string(key));
   if (it == mPrefs.end()) throw PreferenceNotFoundException(key);
   return *it;
 }
 
-bool PrefsClass::Load() {
+bool PreferenceFile::Load() {
   mLeftAlone = Unusable::None;
   const fs::path folder = AppFolder();
   if (!fs::exists(folder)) fs::create_directories(folder);
@@ -264,7 +265,7 @@ bool PrefsClass::Load() {
   return false;
 }
 
-bool PrefsClass::LoadText(std::string_view text) {
+bool PreferenceFile::LoadText(std::string_view text) {
   if (IsBlank(text)) {
     mPrefs = Value::object();
     return true;
@@ -279,7 +280,7 @@ bool PrefsClass::LoadText(std::string_view text) {
   return true;
 }
 
-bool PrefsClass::Save() {
+bool PreferenceFile::Save() {
   if (!mPrefsFile || mLeftAlone != Unusable::None) return false;
   const std::optional<fs::path> target = WriteTarget(*mPrefsFile);
   if (!target) return false;
@@ -313,11 +314,11 @@ bool PrefsClass::Save() {
   return true;
 }
 
-void PrefsClass::Set(std::string_view key, Value value) {
+void PreferenceFile::Set(std::string_view key, Value value) {
   mPrefs[std::string(key)] = std::move(value);
 }
 
-void PrefsClass::Remove() {
+void PreferenceFile::Remove() {
   const fs::path folder = AppFolder();
   if (!fs::exists(folder)) return;
   mPrefsFile = folder / (mAppName + ".pref");
@@ -325,18 +326,18 @@ void PrefsClass::Remove() {
   mLeftAlone = Unusable::None;
 }
 
-bool PrefsClass::Has(std::string_view key) const {
+bool PreferenceFile::Has(std::string_view key) const {
   return mPrefs.contains(std::string(key));
 }
 
-void PrefsClass::EraseKey(std::string_view key) {
+void PreferenceFile::EraseKey(std::string_view key) {
   const auto it = mPrefs.find(std::string(key));
   if (it != mPrefs.end()) mPrefs.erase(it);
 }
 
 // The stored value's compact text with its outer brackets and the quotes
 // next to them removed, cut at every comma.
-std::vector<std::string> PrefsClass::ArrayPieces(std::string_view key) const {
+std::vector<std::string> PreferenceFile::ArrayPieces(std::string_view key) const {
   const Value value = Get(key);
   if (!value.is_structured()) throw PreferenceTypeError(key);
   std::string text = value.dump();
@@ -348,23 +349,23 @@ std::vector<std::string> PrefsClass::ArrayPieces(std::string_view key) const {
   return SplitAt(text, ',');
 }
 
-std::vector<std::int64_t> PrefsClass::GetArrayInteger(std::string_view key) const {
+std::vector<std::int64_t> PreferenceFile::GetArrayInteger(std::string_view key) const {
   std::vector<std::int64_t> result;
   for (const std::string& piece : ArrayPieces(key)) result.push_back(LenientInteger(piece));
   return result;
 }
 
-std::vector<std::string> PrefsClass::GetArrayString(std::string_view key) const {
+std::vector<std::string> PreferenceFile::GetArrayString(std::string_view key) const {
   return ArrayPieces(key);
 }
 
-std::vector<PrefsClass::Value> PrefsClass::GetArrayVariant(std::string_view key) const {
+std::vector<PreferenceFile::Value> PreferenceFile::GetArrayVariant(std::string_view key) const {
   std::vector<Value> result;
   for (std::string& piece : ArrayPieces(key)) result.emplace_back(std::move(piece));
   return result;
 }
 
-std::map<std::string, std::string> PrefsClass::GetDictionary(std::string_view key) const {
+std::map<std::string, std::string> PreferenceFile::GetDictionary(std::string_view key) const {
   std::map<std::string, std::string> result;
   const Value value = Get(key);
   if (!value.is_structured()) throw PreferenceTypeError(key);
