@@ -11,7 +11,7 @@
 #include "engine/RuleCatalogue.h"
 #include "engine/UnicodeNormalization.h"
 #include "engine/Utf8.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ void BM_NumberSymbols_NoSymbol(benchmark::State& state) {
     return out;
   }();
   for (auto _ : state) {
-    for (const std::string& name : names) benchmark::DoNotOptimize(SR::Replace_NumberSymbols(name));
+    for (const std::string& name : names)
+      benchmark::DoNotOptimize(rules::Replace_NumberSymbols(name));
   }
   PerName(state, names.size());
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/RuleCatalogue.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace RuleFunctions {
 
@@ -21,11 +21,11 @@ struct Function {
 
 inline std::vector<Function> All() {
   std::vector<Function> functions = {
-      {"TrimMore", &SR::TrimMore, nullptr, nullptr},
-      {"Replace_CP932", &SR::Replace_CP932, &SR::InPlace::Replace_CP932,
-       &SR::MayChange::Replace_CP932},
-      {"Replace_RoundNumbers", &SR::Replace_RoundNumbers, &SR::InPlace::Replace_RoundNumbers,
-       &SR::MayChange::Replace_RoundNumbers},
+      {"TrimMore", &rules::TrimMore, nullptr, nullptr},
+      {"Replace_CP932", &rules::Replace_CP932, &rules::InPlace::Replace_CP932,
+       &rules::MayChange::Replace_CP932},
+      {"Replace_RoundNumbers", &rules::Replace_RoundNumbers, &rules::InPlace::Replace_RoundNumbers,
+       &rules::MayChange::Replace_RoundNumbers},
   };
   for (const RuleCatalogue::Rule& rule : RuleCatalogue::Rules()) {
     functions.push_back({rule.id, rule.function, rule.inPlace, rule.mayChange});

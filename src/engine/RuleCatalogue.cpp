@@ -1,6 +1,6 @@
 #include "engine/RuleCatalogue.h"
 
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace RuleCatalogue {
 namespace {
@@ -12,9 +12,9 @@ namespace {
        labelKey,                                          \
        labelKey ".description",                           \
        defaultOn,                                         \
-       &SR::id,                                           \
-       &SR::InPlace::id,                                  \
-       &SR::MayChange::id},
+       &rules::id,                                        \
+       &rules::InPlace::id,                               \
+       &rules::MayChange::id},
 constexpr std::array<Rule, kRuleCount> kRules = {{QUILLANE_RULE_CATALOGUE(QUILLANE_RULE_ENTRY)}};
 #undef QUILLANE_RULE_ENTRY
 

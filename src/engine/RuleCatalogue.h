@@ -13,9 +13,9 @@
 // The catalogue, one line per rule in row order:
 //   RULE(row, id, label key, on by default)
 // The id names the rule's functions: its file (src/engine/rules) defines the
-// in-place form SR::InPlace::<id> and the pre-check SR::MayChange::<id> (a
-// rule without a quick test answers true), and SR::<id> is made from the two
-// (rules/SR.h). The label key is the rule's name in the text tables (src/l10n);
+// in-place form rules::InPlace::<id> and the pre-check rules::MayChange::<id> (a
+// rule without a quick test answers true), and rules::<id> is made from the two
+// (rules/Rules.h). The label key is the rule's name in the text tables (src/l10n);
 // its description there has the label key with ".description" added.
 // Adding a rule means its file and one line here (with its texts).
 #define QUILLANE_RULE_CATALOGUE(RULE)                           \
@@ -56,7 +56,7 @@ struct Rule {
   const char* labelKey;        // "ck1"
   const char* descriptionKey;  // "ck1.description": the label key's, in src/l10n
   bool defaultOn;
-  RuleFunction function;            // SR::Remove_ControlCharacters
+  RuleFunction function;            // rules::Remove_ControlCharacters
   InPlaceForm::Function inPlace;    // the same without validating or copying
   InPlaceForm::PreCheck mayChange;  // false only when the rule cannot change the name
 };

@@ -1,4 +1,4 @@
-// The in-place forms of the rules (SR::InPlace) and the rename simulation that
+// The in-place forms of the rules (rules::InPlace) and the rename simulation that
 // runs on them, held to the public rule functions and to the simulation's
 // algorithm written out with those functions.
 #include <gtest/gtest.h>

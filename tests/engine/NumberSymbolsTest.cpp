@@ -11,11 +11,11 @@
 #include "engine/RegEx.h"
 #include "engine/Utf8.h"
 #include "engine/rules/NumberSymbolTable.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace {
 
-using SR::NumberSymbolTable::Entries;
+using rules::NumberSymbolTable::Entries;
 
 TEST(NumberSymbolTable, Holds186CharactersIn51Classes) {
   std::set<char32_t> codePoints;
@@ -87,7 +87,7 @@ TEST(ReplaceNumberSymbols, ConvertsTheBase) {
       {"a\u2460\r\n\u2461b", "a_1\r\n2_b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SR::Replace_NumberSymbols(c.input), c.expected) << "input: " << c.input;
+    EXPECT_EQ(rules::Replace_NumberSymbols(c.input), c.expected) << "input: " << c.input;
   }
 }
 
@@ -130,7 +130,8 @@ TEST(ReplaceNumberSymbols, EqualsRunningEveryPatternInOrder) {
   for (int i = 0; i < 3000; ++i) {
     std::string name;
     for (int k = length(rng); k > 0; --k) name += alphabet[pick(rng)];
-    ASSERT_EQ(SR::Replace_NumberSymbols(name), ReferenceNumberSymbols(name)) << "input: " << name;
+    ASSERT_EQ(rules::Replace_NumberSymbols(name), ReferenceNumberSymbols(name))
+        << "input: " << name;
   }
 }
 
@@ -141,12 +142,12 @@ TEST(ReplaceRoundNumbers, SansSerifDigitsBecomeTheOrdinaryOnes) {
       {"\u2776\u277F\u2794\u27BF", "\u2776\u277F\u2794\u27BF"},
       {"file.txt", "file.txt"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SR::Replace_RoundNumbers(c.input), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(rules::Replace_RoundNumbers(c.input), c.expected);
 }
 
 TEST(NumberSymbolRules, EmptyAndInvalidUtf8) {
-  EXPECT_EQ(SR::Replace_NumberSymbols(""), "");
-  EXPECT_EQ(SR::Replace_RoundNumbers(""), "");
+  EXPECT_EQ(rules::Replace_NumberSymbols(""), "");
+  EXPECT_EQ(rules::Replace_RoundNumbers(""), "");
   const std::vector<std::string> inputs = {
       "\xE2\x91\xA0\xFF",  // ① then a stray byte
       "\xE2\x91",          // truncated ①
@@ -156,8 +157,8 @@ TEST(NumberSymbolRules, EmptyAndInvalidUtf8) {
       "\xED\xA0\x80\xE2\x91\xA0",
   };
   for (const std::string& input : inputs) {
-    EXPECT_EQ(SR::Replace_NumberSymbols(input), input);
-    EXPECT_EQ(SR::Replace_RoundNumbers(input), input);
+    EXPECT_EQ(rules::Replace_NumberSymbols(input), input);
+    EXPECT_EQ(rules::Replace_RoundNumbers(input), input);
   }
 }
 

@@ -9,7 +9,7 @@
 #include "engine/Pattern.h"
 #include "engine/RegEx.h"
 #include "engine/Utf8.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void ExpectTable(Rule rule, const char* name, const std::vector<Case>& cases) {
 }
 
 TEST(RemovalRules, TrimMore) {
-  ExpectTable(SR::TrimMore, "TrimMore",
+  ExpectTable(rules::TrimMore, "TrimMore",
               {
                   {"", ""},
                   {"  x  ", "x"},
@@ -45,7 +45,7 @@ TEST(RemovalRules, TrimMore) {
 }
 
 TEST(RemovalRules, RemoveControlCharacters) {
-  ExpectTable(SR::Remove_ControlCharacters, "Remove_ControlCharacters",
+  ExpectTable(rules::Remove_ControlCharacters, "Remove_ControlCharacters",
               {
                   {"", ""},
                   {"a\tb.txt", "ab.txt"},
@@ -57,7 +57,7 @@ TEST(RemovalRules, RemoveControlCharacters) {
 }
 
 TEST(RemovalRules, RemoveSpaces) {
-  ExpectTable(SR::Remove_Spaces, "Remove_Spaces",
+  ExpectTable(rules::Remove_Spaces, "Remove_Spaces",
               {
                   {"", ""},
                   {"  My File .txt", "My File.txt"},
@@ -72,7 +72,7 @@ TEST(RemovalRules, RemoveSpaces) {
 }
 
 TEST(RemovalRules, RemoveNoncomposableCombiningCharacters) {
-  ExpectTable(SR::Remove_NoncomposableCombiningCharacters,
+  ExpectTable(rules::Remove_NoncomposableCombiningCharacters,
               "Remove_NoncomposableCombiningCharacters",
               {
                   {"", ""},
@@ -87,7 +87,7 @@ TEST(RemovalRules, RemoveNoncomposableCombiningCharacters) {
 }
 
 TEST(RemovalRules, RemoveZeroWidthCharacters) {
-  ExpectTable(SR::Remove_ZeroWidthCharacters, "Remove_ZeroWidthCharacters",
+  ExpectTable(rules::Remove_ZeroWidthCharacters, "Remove_ZeroWidthCharacters",
               {
                   {"", ""},
                   {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468\U0001F469\U0001F467"},
@@ -101,13 +101,13 @@ TEST(RemovalRules, RemoveZeroWidthCharacters) {
 }
 
 TEST(RemovalRules, RemoveEmojiModifiersAndRegionalIndicators) {
-  ExpectTable(SR::Remove_EmojiModifiers, "Remove_EmojiModifiers",
+  ExpectTable(rules::Remove_EmojiModifiers, "Remove_EmojiModifiers",
               {
                   {"", ""},
                   {"\U0001F44D\U0001F3FD.png", "\U0001F44D.png"},
                   {"\U0001F3FA\U0001F3FB\U0001F3FF", "\U0001F3FA"},
               });
-  ExpectTable(SR::Remove_RegionalIndicatorSymbols, "Remove_RegionalIndicatorSymbols",
+  ExpectTable(rules::Remove_RegionalIndicatorSymbols, "Remove_RegionalIndicatorSymbols",
               {
                   {"", ""},
                   {"\U0001F1EF\U0001F1F5\u65C5\u884C.jpg", "\u65C5\u884C.jpg"},
@@ -116,7 +116,7 @@ TEST(RemovalRules, RemoveEmojiModifiersAndRegionalIndicators) {
 }
 
 TEST(RemovalRules, RemoveSpacesHyphens) {
-  ExpectTable(SR::Remove_Spaces_Hyphens, "Remove_Spaces_Hyphens",
+  ExpectTable(rules::Remove_Spaces_Hyphens, "Remove_Spaces_Hyphens",
               {
                   {"", ""},
                   {"memo - .txt", "memo.txt"},
@@ -181,14 +181,14 @@ TEST(RemovalRules, CharacterClassRulesAgreeWithTheirPatternsForEveryCodePoint) {
     const char* pattern;
   };
   const std::vector<ClassRule> rules = {
-      {SR::Remove_ControlCharacters, R"(\p{Cc})"},
-      {SR::Remove_NoncomposableCombiningCharacters, R"(\p{M})"},
-      {SR::Remove_ZeroWidthCharacters,
+      {rules::Remove_ControlCharacters, R"(\p{Cc})"},
+      {rules::Remove_NoncomposableCombiningCharacters, R"(\p{M})"},
+      {rules::Remove_ZeroWidthCharacters,
        R"([\x{180E}\x{200B}-\x{200F}\x{202A}-\x{202E}\x{2060}-\x{2064}\x{2066}-\x{206F})"
        R"(\x{FEFF}\x{FFF9}-\x{FFFB}\x{110BD}\x{1BCA0}-\x{1BCA3}\x{1D173}-\x{1D17A}\x{E0001})"
        R"(\x{E0020}-\x{E007F}])"},
-      {SR::Remove_EmojiModifiers, R"([\x{1F3FB}-\x{1F3FF}])"},
-      {SR::Remove_RegionalIndicatorSymbols, R"([\x{1F1E6}-\x{1F1FF}])"},
+      {rules::Remove_EmojiModifiers, R"([\x{1F3FB}-\x{1F3FF}])"},
+      {rules::Remove_RegionalIndicatorSymbols, R"([\x{1F1E6}-\x{1F1FF}])"},
   };
   for (const ClassRule& r : rules) {
     const Pattern::Compiled pattern(r.pattern);
@@ -209,31 +209,31 @@ TEST(RemovalRules, TrimmingRulesAgreeWithTheirPatternsAroundEveryBmpCharacter) {
     if (IsSurrogate(cp)) continue;
     const std::string c = Utf8::Encode(cp);
     for (const std::string& name : {c, "a" + c + " b", "a " + c + "b", " " + c}) {
-      ASSERT_EQ(SR::TrimMore(name), ReferenceTrimMore(name))
+      ASSERT_EQ(rules::TrimMore(name), ReferenceTrimMore(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
     for (const std::string& name :
          {c + "x. ", "a " + c + ". b", " x." + c + " ", c, "x" + c + ".t", "x." + c + "t"}) {
-      ASSERT_EQ(SR::Remove_Spaces(name), ReferenceRemoveSpaces(name))
+      ASSERT_EQ(rules::Remove_Spaces(name), ReferenceRemoveSpaces(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
     for (const std::string& name :
          {"a-" + c + "b", "x" + c, "x" + c + "-.t", c + "x", "x" + c + ".t", "x." + c}) {
-      ASSERT_EQ(SR::Remove_Spaces_Hyphens(name), ReferenceRemoveSpacesHyphens(name))
+      ASSERT_EQ(rules::Remove_Spaces_Hyphens(name), ReferenceRemoveSpacesHyphens(name))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
   }
 }
 
 TEST(RemovalRules, InvalidUtf8IsLeftAlone) {
-  const std::vector<Rule> rules = {SR::TrimMore,
-                                   SR::Remove_ControlCharacters,
-                                   SR::Remove_Spaces,
-                                   SR::Remove_NoncomposableCombiningCharacters,
-                                   SR::Remove_ZeroWidthCharacters,
-                                   SR::Remove_EmojiModifiers,
-                                   SR::Remove_RegionalIndicatorSymbols,
-                                   SR::Remove_Spaces_Hyphens};
+  const std::vector<Rule> rules = {rules::TrimMore,
+                                   rules::Remove_ControlCharacters,
+                                   rules::Remove_Spaces,
+                                   rules::Remove_NoncomposableCombiningCharacters,
+                                   rules::Remove_ZeroWidthCharacters,
+                                   rules::Remove_EmojiModifiers,
+                                   rules::Remove_RegionalIndicatorSymbols,
+                                   rules::Remove_Spaces_Hyphens};
   // The valid parts around the dot must not be trimmed on their own either.
   const std::string bad = " \xFF\t- . txt -";
   for (Rule rule : rules) EXPECT_EQ(rule(bad), bad);

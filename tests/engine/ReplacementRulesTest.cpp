@@ -9,7 +9,7 @@
 
 #include "engine/RegEx.h"
 #include "engine/Utf8.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 #include "engine/rules/ShiftJisSet.h"
 
 namespace {
@@ -28,7 +28,7 @@ void ExpectCases(Rule rule, const std::vector<Case>& cases) {
 }
 
 TEST(ReplaceShiftJISExternalCharacters, RepairsGarbledRow13AndDingbatDigits) {
-  ExpectCases(SR::Replace_ShiftJIS_ExternalCharacters,
+  ExpectCases(rules::Replace_ShiftJIS_ExternalCharacters,
               {
                   {"\u3230\u4F1A\u8B70.txt", "\u2460\u4F1A\u8B70.txt"},  // ㈰会議 -> ①会議
                   {"\u3231", "\u246D"},                                  // ㈱ -> ⑭
@@ -49,12 +49,12 @@ TEST(ReplaceShiftJISExternalCharacters, RepairsGarbledRow13AndDingbatDigits) {
 }
 
 TEST(ReplaceShiftJISExternalCharacters, Cp932TableAloneLeavesDingbatsAlone) {
-  EXPECT_EQ(SR::Replace_CP932("\u3230\u2780"), "\u2460\u2780");
-  EXPECT_EQ(SR::Replace_RoundNumbers("\u3230\u2780"), "\u3230\u2460");
+  EXPECT_EQ(rules::Replace_CP932("\u3230\u2780"), "\u2460\u2780");
+  EXPECT_EQ(rules::Replace_RoundNumbers("\u3230\u2780"), "\u3230\u2460");
 }
 
 TEST(ReplaceWindowsInvalidCharacters, ReplacesEachForbiddenCharacter) {
-  ExpectCases(SR::Replace_WindowsInvalidCharacters,
+  ExpectCases(rules::Replace_WindowsInvalidCharacters,
               {
                   {"a/b:c*.txt", "a_b_c_.txt"},
                   {"\u00A5100.txt", "_100.txt"},
@@ -64,12 +64,12 @@ TEST(ReplaceWindowsInvalidCharacters, ReplacesEachForbiddenCharacter) {
                   {"plain name.txt", "plain name.txt"},
               });
   for (std::string bad : {"/", "\\", "\u00A5", "<", ">", "?", "\"", "|", ":", "*"}) {
-    EXPECT_EQ(SR::Replace_WindowsInvalidCharacters("a" + bad + "b"), "a_b") << "char: " << bad;
+    EXPECT_EQ(rules::Replace_WindowsInvalidCharacters("a" + bad + "b"), "a_b") << "char: " << bad;
   }
 }
 
 TEST(ReplacePUA, ReplacesEachPrivateUseCharacter) {
-  ExpectCases(SR::Replace_PUA,
+  ExpectCases(rules::Replace_PUA,
               {
                   {"\uE000x", "_x"},
                   {"\U000F0000", "_"},
@@ -86,16 +86,16 @@ TEST(ReplacePUA, ReplacesEachPrivateUseCharacter) {
 }
 
 TEST(ReplaceOutsideBMP, OneUnderscorePerCodePoint) {
-  ExpectCases(SR::Replace_OutsideBMP, {
-                                          {"\U0001F600.png", "_.png"},
-                                          {"\U00020BB7\u91CE\u5BB6", "_\u91CE\u5BB6"},
-                                          {"\U00010000\U0010FFFF", "__"},
-                                          {"\uFFFF\uFFFD", "\uFFFF\uFFFD"},
-                                      });
+  ExpectCases(rules::Replace_OutsideBMP, {
+                                             {"\U0001F600.png", "_.png"},
+                                             {"\U00020BB7\u91CE\u5BB6", "_\u91CE\u5BB6"},
+                                             {"\U00010000\U0010FFFF", "__"},
+                                             {"\uFFFF\uFFFD", "\uFFFF\uFFFD"},
+                                         });
 }
 
 TEST(ReplaceSpacesWithUnderscores, EachRunOfBlanksBecomesOneUnderscore) {
-  ExpectCases(SR::Replace_SpacesWithUnderscores,
+  ExpectCases(rules::Replace_SpacesWithUnderscores,
               {
                   {"my  file.txt", "my_file.txt"},
                   {"a\u3000b", "a_b"},
@@ -127,12 +127,12 @@ TEST(ReplaceSpacesWithUnderscores, EveryMemberOfTheBlankClass) {
                                            "\u3000",
                                            "\uFEFF"};
   for (const std::string& blank : blanks) {
-    EXPECT_EQ(SR::Replace_SpacesWithUnderscores("a" + blank + "b"), "a_b") << "blank: " << blank;
+    EXPECT_EQ(rules::Replace_SpacesWithUnderscores("a" + blank + "b"), "a_b") << "blank: " << blank;
   }
   const std::vector<std::string> others = {"!",      "\u00A1", "\u00AE", "\u200E", "\u2010",
                                            "\u202F", "\u205F", "\u2061", "\u3001", "\uFEFE"};
   for (const std::string& other : others) {
-    EXPECT_EQ(SR::Replace_SpacesWithUnderscores("a" + other + "b"), "a" + other + "b");
+    EXPECT_EQ(rules::Replace_SpacesWithUnderscores("a" + other + "b"), "a" + other + "b");
   }
 }
 
@@ -146,7 +146,7 @@ TEST(ReplaceSpacesWithUnderscores, AgreesWithItsPatternAroundEveryBmpCharacter) 
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     const std::string c = Utf8::Encode(cp);
     for (const std::string& name : {c, "a" + c + " b", " " + c + c + "\u3000", "x\n" + c}) {
-      ASSERT_EQ(SR::Replace_SpacesWithUnderscores(name),
+      ASSERT_EQ(rules::Replace_SpacesWithUnderscores(name),
                 RegExMBSGeneral::RegExMBS_ReplaceAll(name, pattern, "_", false))
           << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
@@ -156,14 +156,14 @@ TEST(ReplaceSpacesWithUnderscores, AgreesWithItsPatternAroundEveryBmpCharacter) 
 TEST(ReplaceOutsideBMP, AgreesWithItsPatternOnEveryPlane) {
   for (char32_t cp = 0xF000; cp <= 0x10FFFF; cp += 0xFFF) {
     const std::string name = "a" + Utf8::Encode(cp) + "\u3042" + Utf8::Encode(cp + 1) + "b";
-    EXPECT_EQ(SR::Replace_OutsideBMP(name),
+    EXPECT_EQ(rules::Replace_OutsideBMP(name),
               RegExMBSGeneral::RegExMBS_ReplaceAll(name, "[^\\x{0000}-\\x{FFFF}]", "_", false))
         << "U+" << std::hex << static_cast<std::uint32_t>(cp);
   }
 }
 
 TEST(ReplaceNonShiftJIS, KeepsExactlyPlainShiftJIS) {
-  ExpectCases(SR::Replace_NonShiftJIS,
+  ExpectCases(rules::Replace_NonShiftJIS,
               {
                   {"Caf\u00E9.txt", "Caf_.txt"},
                   {"\u65E5\u672C\u8A9E.txt", "\u65E5\u672C\u8A9E.txt"},
@@ -178,14 +178,14 @@ TEST(ReplaceNonShiftJIS, KeepsExactlyPlainShiftJIS) {
 }
 
 TEST(ReplaceNonShiftJIS, SetHoldsTheJisTablesWithoutCp932Extensions) {
-  ASSERT_TRUE(SR::ShiftJisSet::Available());
-  EXPECT_EQ(SR::ShiftJisSet::Count(), 7070u);
-  EXPECT_TRUE(SR::ShiftJisSet::Contains(0x0000));
-  EXPECT_TRUE(SR::ShiftJisSet::Contains(0x005C));
-  EXPECT_TRUE(SR::ShiftJisSet::Contains(0xFF9F));  // last half-width katakana
-  EXPECT_FALSE(SR::ShiftJisSet::Contains(0x00A5));
-  EXPECT_FALSE(SR::ShiftJisSet::Contains(0x2160));  // Ⅰ is a CP932 extension
-  EXPECT_FALSE(SR::ShiftJisSet::Contains(0x20BB7));
+  ASSERT_TRUE(rules::ShiftJisSet::Available());
+  EXPECT_EQ(rules::ShiftJisSet::Count(), 7070u);
+  EXPECT_TRUE(rules::ShiftJisSet::Contains(0x0000));
+  EXPECT_TRUE(rules::ShiftJisSet::Contains(0x005C));
+  EXPECT_TRUE(rules::ShiftJisSet::Contains(0xFF9F));  // last half-width katakana
+  EXPECT_FALSE(rules::ShiftJisSet::Contains(0x00A5));
+  EXPECT_FALSE(rules::ShiftJisSet::Contains(0x2160));  // Ⅰ is a CP932 extension
+  EXPECT_FALSE(rules::ShiftJisSet::Contains(0x20BB7));
 }
 
 // The set stops at U+FFFF and the ASCII rule is a range check; both rest on
@@ -231,23 +231,23 @@ TEST_F(ConverterFacts, AsciiRoundTripIsExactlyTheFirst128) {
 }
 
 TEST(ReplaceNonASCII, EveryNonAsciiCodePointBecomesOneUnderscore) {
-  ExpectCases(SR::Replace_NonASCII, {
-                                        {"Caf\u00E9.txt", "Caf_.txt"},
-                                        {"\u65E5\u672C", "__"},
-                                        {"\U0001F600x", "_x"},
-                                        {"plain\t~name.txt", "plain\t~name.txt"},
-                                    });
+  ExpectCases(rules::Replace_NonASCII, {
+                                           {"Caf\u00E9.txt", "Caf_.txt"},
+                                           {"\u65E5\u672C", "__"},
+                                           {"\U0001F600x", "_x"},
+                                           {"plain\t~name.txt", "plain\t~name.txt"},
+                                       });
 }
 
 const std::vector<Rule> kAllRules = {
-    SR::Replace_CP932,
-    SR::Replace_ShiftJIS_ExternalCharacters,
-    SR::Replace_WindowsInvalidCharacters,
-    SR::Replace_PUA,
-    SR::Replace_SpacesWithUnderscores,
-    SR::Replace_OutsideBMP,
-    SR::Replace_NonShiftJIS,
-    SR::Replace_NonASCII,
+    rules::Replace_CP932,
+    rules::Replace_ShiftJIS_ExternalCharacters,
+    rules::Replace_WindowsInvalidCharacters,
+    rules::Replace_PUA,
+    rules::Replace_SpacesWithUnderscores,
+    rules::Replace_OutsideBMP,
+    rules::Replace_NonShiftJIS,
+    rules::Replace_NonASCII,
 };
 
 TEST(ReplacementRules, EmptyStaysEmpty) {

@@ -15,7 +15,7 @@
 #include "engine/RuleCatalogue.h"
 #include "engine/UnicodeNormalization.h"
 #include "engine/Utf8.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
 namespace {
 

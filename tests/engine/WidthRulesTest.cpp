@@ -11,7 +11,7 @@
 
 #include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 #include "engine/rules/WidthTables.h"
 
 namespace {
@@ -38,11 +38,11 @@ void ExpectCases(Rule rule, const std::vector<Case>& cases) {
 // ---- Tables -----------------------------------------------------------------
 
 TEST(WidthTables, RadicalTableHoldsTheKnownEntries) {
-  ASSERT_EQ(SR::kRadicalSources.size(), 306u);
-  ASSERT_EQ(SR::kRadicalTargets.size(), 306u);
+  ASSERT_EQ(rules::kRadicalSources.size(), 306u);
+  ASSERT_EQ(rules::kRadicalTargets.size(), 306u);
   auto targetOf = [](char32_t source) -> char32_t {
-    for (std::size_t i = 0; i < SR::kRadicalCount; ++i) {
-      if (SR::kRadicalSources[i] == source) return SR::kRadicalTargets[i];
+    for (std::size_t i = 0; i < rules::kRadicalCount; ++i) {
+      if (rules::kRadicalSources[i] == source) return rules::kRadicalTargets[i];
     }
     return 0;
   };
@@ -61,13 +61,13 @@ TEST(WidthTables, RadicalTableHoldsTheKnownEntries) {
 
   int kangxi = 0;
   int aboveBmp = 0;
-  for (std::size_t i = 0; i < SR::kRadicalCount; ++i) {
-    if (SR::kRadicalSources[i] >= 0x2F00 && SR::kRadicalSources[i] <= 0x2FD5) ++kangxi;
-    if (SR::kRadicalTargets[i] > 0xFFFF) ++aboveBmp;
-    for (std::size_t j = 0; j < SR::kRadicalCount; ++j) {
-      EXPECT_NE(SR::kRadicalTargets[i], SR::kRadicalSources[j]) << i;
+  for (std::size_t i = 0; i < rules::kRadicalCount; ++i) {
+    if (rules::kRadicalSources[i] >= 0x2F00 && rules::kRadicalSources[i] <= 0x2FD5) ++kangxi;
+    if (rules::kRadicalTargets[i] > 0xFFFF) ++aboveBmp;
+    for (std::size_t j = 0; j < rules::kRadicalCount; ++j) {
+      EXPECT_NE(rules::kRadicalTargets[i], rules::kRadicalSources[j]) << i;
       if (i != j) {
-        EXPECT_NE(SR::kRadicalSources[i], SR::kRadicalSources[j]) << i;
+        EXPECT_NE(rules::kRadicalSources[i], rules::kRadicalSources[j]) << i;
       }
     }
   }
@@ -76,22 +76,22 @@ TEST(WidthTables, RadicalTableHoldsTheKnownEntries) {
 }
 
 TEST(WidthTables, WidthTablesHoldTheKnownEntries) {
-  ASSERT_EQ(SR::kWidthDigits.size(), 11u);
-  ASSERT_EQ(SR::kWidthLatin.size(), 52u);
-  ASSERT_EQ(SR::kWidthKatakana.size(), 115u);
+  ASSERT_EQ(rules::kWidthDigits.size(), 11u);
+  ASSERT_EQ(rules::kWidthLatin.size(), 52u);
+  ASSERT_EQ(rules::kWidthKatakana.size(), 115u);
 
-  EXPECT_EQ(SR::kWidthDigits[0].source[0], 0xFF10u);
-  EXPECT_EQ(SR::kWidthDigits[0].target, U'0');
-  EXPECT_EQ(SR::kWidthDigits[10].source[0], 0xFF3Fu);
-  EXPECT_EQ(SR::kWidthDigits[10].target, U'_');
-  EXPECT_EQ(SR::kWidthLatin[0].source[0], 0xFF41u);
-  EXPECT_EQ(SR::kWidthLatin[0].target, U'a');
-  EXPECT_EQ(SR::kWidthLatin[51].source[0], 0xFF3Au);
-  EXPECT_EQ(SR::kWidthLatin[51].target, U'Z');
+  EXPECT_EQ(rules::kWidthDigits[0].source[0], 0xFF10u);
+  EXPECT_EQ(rules::kWidthDigits[0].target, U'0');
+  EXPECT_EQ(rules::kWidthDigits[10].source[0], 0xFF3Fu);
+  EXPECT_EQ(rules::kWidthDigits[10].target, U'_');
+  EXPECT_EQ(rules::kWidthLatin[0].source[0], 0xFF41u);
+  EXPECT_EQ(rules::kWidthLatin[0].target, U'a');
+  EXPECT_EQ(rules::kWidthLatin[51].source[0], 0xFF3Au);
+  EXPECT_EQ(rules::kWidthLatin[51].target, U'Z');
 
   // Four stretches: 26 half-width syllables with a mark, 5 punctuation marks
   // and 56 single kana, 26 full-width kana with a half-width mark, 2 lone marks.
-  const auto& k = SR::kWidthKatakana;
+  const auto& k = rules::kWidthKatakana;
   for (std::size_t i = 0; i < 26; ++i) {
     EXPECT_GE(k[i].source[0], 0xFF66u) << i;
     EXPECT_TRUE(k[i].source[1] == 0xFF9E || k[i].source[1] == 0xFF9F) << i;
@@ -119,7 +119,7 @@ TEST(WidthTables, WidthTablesHoldTheKnownEntries) {
 // ---- Rules ------------------------------------------------------------------
 
 TEST(WidthRules, ResolveUndesirableCjkCharacters) {
-  ExpectCases(&SR::Resolve_Undesirable_CJK_Characters,
+  ExpectCases(&rules::Resolve_Undesirable_CJK_Characters,
               {
                   {"", ""},
                   {"report.txt", "report.txt"},
@@ -138,17 +138,17 @@ TEST(WidthRules, ResolveUndesirableCjkCharacters) {
 // characters that share its first byte (U+2013 and U+FF08 start like the
 // radicals and the vertical forms).
 TEST(WidthRules, ResolveUndesirableCjkCharactersCoversEveryTableEntry) {
-  for (std::size_t i = 0; i < SR::kRadicalCount; ++i) {
+  for (std::size_t i = 0; i < rules::kRadicalCount; ++i) {
     const std::u32string prefix = std::u32string(i % 11, U'a') + (i % 2 ? U"\u2013" : U"\uFF08");
-    const std::u32string from = prefix + SR::kRadicalSources[i] + U".y";
-    const std::u32string to = prefix + SR::kRadicalTargets[i] + U".y";
-    EXPECT_EQ(SR::Resolve_Undesirable_CJK_Characters(Cp(from)), Cp(to)) << i;
+    const std::u32string from = prefix + rules::kRadicalSources[i] + U".y";
+    const std::u32string to = prefix + rules::kRadicalTargets[i] + U".y";
+    EXPECT_EQ(rules::Resolve_Undesirable_CJK_Characters(Cp(from)), Cp(to)) << i;
   }
 }
 
 // Needs the composition of UnicodeNormalization::NFC_SafetyMore2.
 TEST(WidthRules, ConvertCompatibilityIdeographs) {
-  ExpectCases(&SR::Convert_CompatibilityIdeographs,
+  ExpectCases(&rules::Convert_CompatibilityIdeographs,
               {
                   {"", ""},
                   {"Report_2024 final", "Report_2024 final"},
@@ -164,33 +164,33 @@ TEST(WidthRules, ConvertCompatibilityIdeographs) {
 }
 
 TEST(WidthRules, ReplaceOther) {
-  ExpectCases(&SR::Replace_Other, {
-                                      {"", ""},
-                                      {"plain.txt", "plain.txt"},
-                                      {"ＡＢＣ１２３＿ｘ.txt", "ABC123_x.txt"},
-                                      {"ﾃｽﾄ", "テスト"},
-                                      {"ｶﾞｲﾄﾞ", "ガイド"},
-                                      {"ﾊﾟﾝ", "パン"},
-                                      {"ｳﾞ", "ヴ"},
-                                      {"ｰ｡｢｣､･", "ー。「」、・"},
-                                      {"カﾞ", "ガ"},
-                                      {"ﾞ", Cp(U"\u309B")},
-                                      {"ﾟ", Cp(U"\u309C")},
-                                      // Order of the stretches: no syllable for these pairs, so the
-                                      // kana widens and the mark becomes the spacing mark.
-                                      {"ﾜﾞ", Cp(U"\u30EF\u309B")},
-                                      {"ｶﾟ", Cp(U"\u30AB\u309C")},
-                                      {"ｶﾞﾞ", Cp(U"\u30AC\u309B")},
-                                      // Extension untouched, other full-width characters stay.
-                                      {"ﾌｧｲﾙ.ＴＸＴ", "ファイル.ＴＸＴ"},
-                                      {"（１）", "（1）"},
-                                      {Cp(U"a\u3000b"), Cp(U"a\u3000b")},
-                                      {"ａ.ｂ.ｃ", "a.b.ｃ"},
-                                      // An empty extension loses its dot, converted or not.
-                                      {"ＡＢＣ.", "ABC"},
-                                      {"abc.", "abc"},
-                                      {".", ""},
-                                  });
+  ExpectCases(&rules::Replace_Other, {
+                                         {"", ""},
+                                         {"plain.txt", "plain.txt"},
+                                         {"ＡＢＣ１２３＿ｘ.txt", "ABC123_x.txt"},
+                                         {"ﾃｽﾄ", "テスト"},
+                                         {"ｶﾞｲﾄﾞ", "ガイド"},
+                                         {"ﾊﾟﾝ", "パン"},
+                                         {"ｳﾞ", "ヴ"},
+                                         {"ｰ｡｢｣､･", "ー。「」、・"},
+                                         {"カﾞ", "ガ"},
+                                         {"ﾞ", Cp(U"\u309B")},
+                                         {"ﾟ", Cp(U"\u309C")},
+                                         // Order of the stretches: no syllable for these pairs, so
+                                         // the kana widens and the mark becomes the spacing mark.
+                                         {"ﾜﾞ", Cp(U"\u30EF\u309B")},
+                                         {"ｶﾟ", Cp(U"\u30AB\u309C")},
+                                         {"ｶﾞﾞ", Cp(U"\u30AC\u309B")},
+                                         // Extension untouched, other full-width characters stay.
+                                         {"ﾌｧｲﾙ.ＴＸＴ", "ファイル.ＴＸＴ"},
+                                         {"（１）", "（1）"},
+                                         {Cp(U"a\u3000b"), Cp(U"a\u3000b")},
+                                         {"ａ.ｂ.ｃ", "a.b.ｃ"},
+                                         // An empty extension loses its dot, converted or not.
+                                         {"ＡＢＣ.", "ABC"},
+                                         {"abc.", "abc"},
+                                         {".", ""},
+                                     });
 }
 
 // The one-pass conversion must give exactly what replacing every table pair
@@ -210,15 +210,15 @@ TEST(WidthRules, ReplaceOtherEqualsOrderedReplacement) {
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     auto apply = [&](const auto& table) {
-      for (const SR::WidthPair& p : table) {
+      for (const rules::WidthPair& p : table) {
         const std::u32string from =
             p.source[1] ? std::u32string{p.source[0], p.source[1]} : std::u32string{p.source[0]};
         base = replaceAll(base, Cp(from), Cp(std::u32string(1, p.target)));
       }
     };
-    apply(SR::kWidthDigits);
-    apply(SR::kWidthLatin);
-    apply(SR::kWidthKatakana);
+    apply(rules::kWidthDigits);
+    apply(rules::kWidthLatin);
+    apply(rules::kWidthKatakana);
     return ext.empty() ? base : base + "." + ext;
   };
 
@@ -232,12 +232,12 @@ TEST(WidthRules, ReplaceOtherEqualsOrderedReplacement) {
     std::u32string name;
     for (int i = length(rng); i > 0; --i) name.push_back(alphabet[pick(rng)]);
     const std::string utf8 = Cp(name);
-    ASSERT_EQ(SR::Replace_Other(utf8), reference(utf8)) << "input: " << utf8;
+    ASSERT_EQ(rules::Replace_Other(utf8), reference(utf8)) << "input: " << utf8;
   }
 }
 
 TEST(WidthRules, ConvertExtensionsLowerCase) {
-  ExpectCases(&SR::Convert_ExtensionsLowerCase,
+  ExpectCases(&rules::Convert_ExtensionsLowerCase,
               {
                   {"", ""},
                   {"Photo.JPG", "Photo.jpg"},
@@ -263,24 +263,24 @@ TEST(WidthRules, ConvertExtensionsLowerCase) {
 // Overview example, after the number symbol rule turned «①» into «_1».
 TEST(WidthRules, WorkedExampleReplaceOtherThenLowerCaseExtension) {
   const std::string name = Cp(U"\uFF32\uFF45\uFF50\uFF4F\uFF52\uFF54\u3000_1.PDF");
-  const std::string widened = SR::Replace_Other(name);
+  const std::string widened = rules::Replace_Other(name);
   EXPECT_EQ(widened, Cp(U"Report\u3000_1.PDF"));
-  EXPECT_EQ(SR::Convert_ExtensionsLowerCase(widened), Cp(U"Report\u3000_1.pdf"));
-  EXPECT_EQ(SR::Replace_Other(Cp(U"\uFF32\uFF45\uFF50\uFF4F\uFF52\uFF54\u3000\u2460.PDF")),
+  EXPECT_EQ(rules::Convert_ExtensionsLowerCase(widened), Cp(U"Report\u3000_1.pdf"));
+  EXPECT_EQ(rules::Replace_Other(Cp(U"\uFF32\uFF45\uFF50\uFF4F\uFF52\uFF54\u3000\u2460.PDF")),
             Cp(U"Report\u3000\u2460.PDF"));
 }
 
 // Needs UnicodeNormalization::NFKC.
 TEST(WidthRules, ConvertNfkc) {
-  ExpectCases(&SR::Convert_NFKC, {
-                                     {"", ""},
-                                     {"abc_123 x", "abc_123 x"},
-                                     {"ＡＢＣ①.ＴＸＴ", "ABC1.TXT"},
-                                     {"ｶﾞ", "ガ"},
-                                     {Cp(U"\uFB01le"), "file"},
-                                     {"㈱", "(株)"},
-                                     {Cp(U"x\u0591\u05B0"), Cp(U"x\u05B0\u0591")},
-                                 });
+  ExpectCases(&rules::Convert_NFKC, {
+                                        {"", ""},
+                                        {"abc_123 x", "abc_123 x"},
+                                        {"ＡＢＣ①.ＴＸＴ", "ABC1.TXT"},
+                                        {"ｶﾞ", "ガ"},
+                                        {Cp(U"\uFB01le"), "file"},
+                                        {"㈱", "(株)"},
+                                        {Cp(U"x\u0591\u05B0"), Cp(U"x\u05B0\u0591")},
+                                    });
 }
 
 TEST(WidthRules, InvalidUtf8ComesBackUnchanged) {
@@ -289,17 +289,17 @@ TEST(WidthRules, InvalidUtf8ComesBackUnchanged) {
     std::string input;
   };
   const std::vector<Invalid> cases = {
-      {&SR::Resolve_Undesirable_CJK_Characters, "\xFF" + Cp(U"\u2F00")},
-      {&SR::Resolve_Undesirable_CJK_Characters, "a\xE2\xBC"},  // truncated radical
-      {&SR::Convert_CompatibilityIdeographs, "\xFF" + Cp(U"\uFA19")},
-      {&SR::Convert_CompatibilityIdeographs, "\xED\xA0\x80"},  // surrogate
-      {&SR::Replace_Other, "\xFF" + Cp(U"\uFF76\uFF9E")},
-      {&SR::Replace_Other, "\xC0\xAF."},  // overlong, trailing dot
-      {&SR::Replace_Other, "a\xEF\xBD"},  // truncated half-width kana
-      {&SR::Convert_ExtensionsLowerCase, "\xFF.PDF"},
-      {&SR::Convert_ExtensionsLowerCase, "a.\xC3"},
-      {&SR::Convert_ExtensionsLowerCase, "a.jpeg\x80"},
-      {&SR::Convert_NFKC, "\xFF" + Cp(U"\uFF21")},
+      {&rules::Resolve_Undesirable_CJK_Characters, "\xFF" + Cp(U"\u2F00")},
+      {&rules::Resolve_Undesirable_CJK_Characters, "a\xE2\xBC"},  // truncated radical
+      {&rules::Convert_CompatibilityIdeographs, "\xFF" + Cp(U"\uFA19")},
+      {&rules::Convert_CompatibilityIdeographs, "\xED\xA0\x80"},  // surrogate
+      {&rules::Replace_Other, "\xFF" + Cp(U"\uFF76\uFF9E")},
+      {&rules::Replace_Other, "\xC0\xAF."},  // overlong, trailing dot
+      {&rules::Replace_Other, "a\xEF\xBD"},  // truncated half-width kana
+      {&rules::Convert_ExtensionsLowerCase, "\xFF.PDF"},
+      {&rules::Convert_ExtensionsLowerCase, "a.\xC3"},
+      {&rules::Convert_ExtensionsLowerCase, "a.jpeg\x80"},
+      {&rules::Convert_NFKC, "\xFF" + Cp(U"\uFF21")},
   };
   for (const Invalid& c : cases) EXPECT_EQ(c.rule(c.input), c.input);
 }

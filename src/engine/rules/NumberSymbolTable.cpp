@@ -3,7 +3,7 @@
 // file away from formatters and anything that normalizes text.
 #include "engine/rules/NumberSymbolTable.h"
 
-namespace SR::NumberSymbolTable {
+namespace rules::NumberSymbolTable {
 namespace {
 
 // {code point, value}; within a family the value rises with the code point.
@@ -68,4 +68,4 @@ constexpr Entry kEntries[] = {
 
 std::span<const Entry> Entries() { return kEntries; }
 
-}  // namespace SR::NumberSymbolTable
+}  // namespace rules::NumberSymbolTable

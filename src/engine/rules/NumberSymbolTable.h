@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace SR::NumberSymbolTable {
+namespace rules::NumberSymbolTable {
 
 struct Entry {
   char32_t codePoint;
@@ -16,4 +16,4 @@ inline constexpr int kMaxValue = 50;
 // Every entry, family by family; no code point occurs twice.
 std::span<const Entry> Entries();
 
-}  // namespace SR::NumberSymbolTable
+}  // namespace rules::NumberSymbolTable

@@ -12,9 +12,9 @@
 #include "engine/Utf8.h"
 #include "engine/rules/NumberSymbolTable.h"
 #include "engine/rules/RuleForm.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
-namespace SR {
+namespace rules {
 namespace {
 
 using NumberSymbolTable::kMaxValue;
@@ -218,4 +218,4 @@ bool InPlace::Replace_NumberSymbols(std::string_view name, std::string& out) {
   return true;
 }
 
-}  // namespace SR
+}  // namespace rules

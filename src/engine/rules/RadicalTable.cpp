@@ -5,7 +5,7 @@
 // clang-format.
 #include "engine/rules/RadicalTable.h"
 
-namespace SR {
+namespace rules {
 
 // clang-format off
 const std::array<char32_t, kRadicalCount> kRadicalSources = {{
@@ -93,4 +93,4 @@ const std::array<char32_t, kRadicalCount> kRadicalTargets = {{
 }};
 // clang-format on
 
-}  // namespace SR
+}  // namespace rules

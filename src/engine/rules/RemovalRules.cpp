@@ -11,9 +11,9 @@
 #include "engine/Pattern.h"
 #include "engine/Utf8.h"
 #include "engine/rules/RuleForm.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 
-namespace SR {
+namespace rules {
 namespace {
 
 // The blank class of the trimming patterns.
@@ -333,4 +333,4 @@ std::string TrimMore(std::string_view text) {
   return std::string(Trim(text, Internal::HasLineBreak(text), storage));
 }
 
-}  // namespace SR
+}  // namespace rules

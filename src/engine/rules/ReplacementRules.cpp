@@ -12,10 +12,10 @@
 #include "engine/Pattern.h"
 #include "engine/Utf8.h"
 #include "engine/rules/RuleForm.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 #include "engine/rules/ShiftJisSet.h"
 
-namespace SR {
+namespace rules {
 namespace {
 
 unsigned char ByteAt(std::string_view s, std::size_t i) {
@@ -284,4 +284,4 @@ bool InPlace::Replace_NonASCII(std::string_view name, std::string& out) {
       name, [](char32_t cp) { return cp < 0x80; }, out);
 }
 
-}  // namespace SR
+}  // namespace rules

@@ -8,7 +8,7 @@
 
 #include "engine/Utf8.h"
 
-namespace SR::Internal {
+namespace rules::Internal {
 
 // Writes `name` into `out` with every character that `map` sends to a code
 // point replaced by it; characters it answers 0 for are copied as they are.
@@ -133,4 +133,4 @@ inline bool HasLineBreak(std::string_view s) {
   return false;
 }
 
-}  // namespace SR::Internal
+}  // namespace rules::Internal

@@ -7,7 +7,7 @@
 
 #include "engine/Utf8.h"
 
-namespace SR::ShiftJisSet {
+namespace rules::ShiftJisSet {
 namespace {
 
 // Supplementary characters are never part of Shift_JIS, so the BMP is enough.
@@ -78,4 +78,4 @@ std::size_t Count() {
   return TheSet().bits.count();
 }
 
-}  // namespace SR::ShiftJisSet
+}  // namespace rules::ShiftJisSet

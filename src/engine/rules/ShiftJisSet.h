@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace SR::ShiftJisSet {
+namespace rules::ShiftJisSet {
 
 // Whether `cp` survives a round trip through Shift_JIS. Built once from the
 // converter on first use (thread-safe).
@@ -18,4 +18,4 @@ bool Available();
 // Number of code points in the set.
 std::size_t Count();
 
-}  // namespace SR::ShiftJisSet
+}  // namespace rules::ShiftJisSet

@@ -19,10 +19,10 @@
 #include "engine/Utf8.h"
 #include "engine/rules/RadicalTable.h"
 #include "engine/rules/RuleForm.h"
-#include "engine/rules/SR.h"
+#include "engine/rules/Rules.h"
 #include "engine/rules/WidthTables.h"
 
-namespace SR {
+namespace rules {
 namespace {
 
 // Code point -> code point map; the first entry for a key wins, like an
@@ -387,4 +387,4 @@ bool InPlace::Convert_NFKC(std::string_view name, std::string& out) {
   return Guarded([&]() -> bool { return UnicodeNormalization::InPlace::NFKC(name, out); });
 }
 
-}  // namespace SR
+}  // namespace rules

@@ -3,7 +3,7 @@
 // editor or normalizing tool can alter them; do not clang-format this file.
 #include "engine/rules/WidthTables.h"
 
-namespace SR {
+namespace rules {
 
 // clang-format off
 const std::array<WidthPair, kWidthDigitCount> kWidthDigits = {{
@@ -80,4 +80,4 @@ const std::array<WidthPair, kWidthKatakanaCount> kWidthKatakana = {{
 }};
 // clang-format on
 
-}  // namespace SR
+}  // namespace rules

@@ -1,11 +1,11 @@
-// The width tables of SR::Replace_Other, applied in list order: digits and
+// The width tables of rules::Replace_Other, applied in list order: digits and
 // low line, then Latin letters, then katakana.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-namespace SR {
+namespace rules {
 
 // A source of one or two code points (source[1] is 0 for one) and the single
 // code point that replaces it.
@@ -22,4 +22,4 @@ extern const std::array<WidthPair, kWidthDigitCount> kWidthDigits;
 extern const std::array<WidthPair, kWidthLatinCount> kWidthLatin;
 extern const std::array<WidthPair, kWidthKatakanaCount> kWidthKatakana;
 
-}  // namespace SR
+}  // namespace rules

@@ -2,9 +2,9 @@
 // one name: it never throws, returns "" for "", and returns its input
 // unchanged when the input is not valid UTF-8.
 //
-// A rule is its in-place form SR::InPlace::<id> and its pre-check
-// SR::MayChange::<id> (engine/InPlaceForm.h says what each promises), both
-// defined in the rule's file; its public function SR::<id> is made from the
+// A rule is its in-place form rules::InPlace::<id> and its pre-check
+// rules::MayChange::<id> (engine/InPlaceForm.h says what each promises), both
+// defined in the rule's file; its public function rules::<id> is made from the
 // two by InPlaceForm::Public. The rules are declared here from their lines in
 // the catalogue (engine/RuleCatalogue.h).
 #pragma once
@@ -15,7 +15,7 @@
 #include "engine/InPlaceForm.h"
 #include "engine/RuleCatalogue.h"
 
-namespace SR {
+namespace rules {
 
 #define QUILLANE_SR_DECLARE(row, id, labelKey, defaultOn) \
   namespace InPlace {                                     \
@@ -51,4 +51,4 @@ inline constexpr InPlaceForm::PublicFunction& Replace_RoundNumbers =
 // Remove_Spaces).
 std::string TrimMore(std::string_view text);
 
-}  // namespace SR
+}  // namespace rules
