@@ -338,36 +338,32 @@ std::string CandidateList(Candidates candidates) {
   return out;
 }
 
-const char* RepairName(Repair repair) {
+RepairEncodings EncodingsOf(Repair repair) {
   switch (repair) {
     case Repair::CP932AsCP437:
-      return "CP932 shown as CP437";
+      return {"CP932", "CP437"};
     case Repair::Utf8AsCP932:
-      return "UTF-8 shown as CP932";
+      return {"UTF-8", "CP932"};
     case Repair::Utf8AsCP1252:
-      return "UTF-8 shown as CP1252";
+      return {"UTF-8", "CP1252"};
     case Repair::CP866AsCP437:
-      return "CP866 shown as CP437";
+      return {"CP866", "CP437"};
     case Repair::None:
       break;
   }
-  return "";
+  return {"", ""};
 }
 
-const char* RepairMark(Repair repair) {
-  switch (repair) {
-    case Repair::CP932AsCP437:
-      return "CP932\u2192CP437";
-    case Repair::Utf8AsCP932:
-      return "UTF-8\u2192CP932";
-    case Repair::Utf8AsCP1252:
-      return "UTF-8\u2192CP1252";
-    case Repair::CP866AsCP437:
-      return "CP866\u2192CP437";
-    case Repair::None:
-      break;
-  }
-  return "";
+std::string RepairName(Repair repair) {
+  if (repair == Repair::None) return "";
+  const RepairEncodings e = EncodingsOf(repair);
+  return std::string(e.from) + " shown as " + e.shown;
+}
+
+std::string RepairMark(Repair repair) {
+  if (repair == Repair::None) return "";
+  const RepairEncodings e = EncodingsOf(repair);
+  return std::string(e.from) + "\u2192" + e.shown;
 }
 
 namespace {

@@ -66,12 +66,20 @@ std::string CandidateList(Candidates candidates);
 // (`from`) shown as characters of another (`shown`).
 enum class Repair : std::uint8_t { None, CP932AsCP437, Utf8AsCP932, Utf8AsCP1252, CP866AsCP437 };
 
+// A repair's two encodings: the one the bytes were in ("CP932", "UTF-8") and
+// the one they were shown in ("CP437"); both "" for None.
+struct RepairEncodings {
+  const char* from;
+  const char* shown;
+};
+RepairEncodings EncodingsOf(Repair repair);
+
 // "CP932 shown as CP437", "UTF-8 shown as CP932", "UTF-8 shown as CP1252",
 // "CP866 shown as CP437"; "" for None.
-const char* RepairName(Repair repair);
+std::string RepairName(Repair repair);
 
 // "CP932→CP437" and the like: the source, then the encoding it was shown in.
-const char* RepairMark(Repair repair);
+std::string RepairMark(Repair repair);
 
 // Repairs a valid UTF-8 name when it reads as one of the flows above and the
 // model strongly prefers the repaired name; `out` gets it. Costs a scan for

@@ -143,10 +143,9 @@ QVariant TargetListModel::NoteText(const TargetEntry& entry) {
       return QString::fromStdString(Localized::kAmbiguous())
           .arg(QString::fromStdString(LegacyEncoding::CandidateList(entry.candidates)));
     case NameNote::Repaired: {
-      // "CP932 shown as CP437": the two encodings, in the user's words.
-      const QString name = QString::fromLatin1(LegacyEncoding::RepairName(entry.repairedFrom));
-      const QStringList parts = name.split(QStringLiteral(" shown as "));
-      return QString::fromStdString(Localized::kRepairedFrom()).arg(parts.value(0), parts.value(1));
+      const LegacyEncoding::RepairEncodings e = LegacyEncoding::EncodingsOf(entry.repairedFrom);
+      return QString::fromStdString(Localized::kRepairedFrom())
+          .arg(QString::fromLatin1(e.from), QString::fromLatin1(e.shown));
     }
     case NameNote::None:
       break;

@@ -129,12 +129,11 @@ QMenu* TargetListView::DecodeMenu(int row, QWidget* parent) {
     for (const Repair flow :
          {Repair::CP932AsCP437, Repair::Utf8AsCP932, Repair::Utf8AsCP1252, Repair::CP866AsCP437}) {
       if (!LegacyEncoding::RepairWith(entry.currentName, flow, repaired)) continue;
-      // "CP932 shown as CP437", in the user's words.
-      const QStringList parts =
-          QString::fromLatin1(LegacyEncoding::RepairName(flow)).split(QStringLiteral(" shown as "));
-      items.push_back(
-          {QString::fromStdString(Localized::kShownAs()).arg(parts.value(0), parts.value(1)),
-           Choice::Auto, flow, entry.note == NameNote::Repaired && entry.repairedFrom == flow});
+      const LegacyEncoding::RepairEncodings e = LegacyEncoding::EncodingsOf(flow);
+      items.push_back({QString::fromStdString(Localized::kShownAs())
+                           .arg(QString::fromLatin1(e.from), QString::fromLatin1(e.shown)),
+                       Choice::Auto, flow,
+                       entry.note == NameNote::Repaired && entry.repairedFrom == flow});
     }
   }
   items.push_back({QString::fromStdString(Localized::kLeaveAsIs()), Choice::None, Repair::None,
