@@ -249,31 +249,19 @@ def main():
         for s, _, _ in unis:
             assert s < 0x10000, (lang, hex(s))
     w("")
-    w("const char16_t kUnigramSymbols[] = {")
-    for i in range(0, len(all_uni), 12):
-        w("    " + " ".join("0x%04X," % s for s, _, _ in all_uni[i:i + 12]))
-    w("};")
-    w("const std::uint8_t kUnigramCosts[] = {")
-    for i in range(0, len(all_uni), 20):
-        w("    " + " ".join("%d," % c for _, c, _ in all_uni[i:i + 20]))
-    w("};")
-    w("const std::uint8_t kBackoffCosts[] = {")
-    for i in range(0, len(all_uni), 20):
-        w("    " + " ".join("%d," % b for _, _, b in all_uni[i:i + 20]))
-    w("};")
-    w("const std::uint32_t kBigramKeys[] = {")
-    for i in range(0, len(all_bi), 8):
-        w("    " + " ".join("0x%08X," % k for k, _ in all_bi[i:i + 8]))
-    w("};")
-    w("const std::uint8_t kBigramCosts[] = {")
-    for i in range(0, len(all_bi), 20):
-        w("    " + " ".join("%d," % c for _, c in all_bi[i:i + 20]))
-    w("};")
+    def array(declaration, values, form, per_line):
+        w(declaration + " = {")
+        for i in range(0, len(values), per_line):
+            w("    " + " ".join(form % v for v in values[i:i + per_line]))
+        w("};")
+
+    array("const char16_t kUnigramSymbols[]", [s for s, _, _ in all_uni], "0x%04X,", 12)
+    array("const std::uint8_t kUnigramCosts[]", [c for _, c, _ in all_uni], "%d,", 20)
+    array("const std::uint8_t kBackoffCosts[]", [b for _, _, b in all_uni], "%d,", 20)
+    array("const std::uint32_t kBigramKeys[]", [k for k, _ in all_bi], "0x%08X,", 8)
+    array("const std::uint8_t kBigramCosts[]", [c for _, c in all_bi], "%d,", 20)
     w("const int kShortWord = %d;" % SHORT_WORD)
-    w("const std::uint32_t kWordKeys[] = {")
-    for i in range(0, len(all_words), 8):
-        w("    " + " ".join("0x%08X," % k for k in all_words[i:i + 8]))
-    w("};")
+    array("const std::uint32_t kWordKeys[]", all_words, "0x%08X,", 8)
     w("")
     w("const Language kLanguages[kLanguageCount] = {")
     for lang, u0, u1, b0, b1, oov, w0, w1 in spans:
