@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "../TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,22 +37,6 @@ std::string Read(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-signal-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Starts `argv` with its output in files of `io` and its journals in `state`.
 pid_t Start(const std::vector<std::string>& args, const std::string& io, const std::string& state) {

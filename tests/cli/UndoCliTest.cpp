@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../TempDir.h"
 #include "engine/FileSystem.h"
 #include "engine/RenameExecution.h"
 #include "engine/UndoJournal.h"
@@ -28,19 +29,6 @@ namespace fs = std::filesystem;
 
 // Rows 13 (extensions to lower case) and 14 (spaces to underscores).
 const std::string kRows13And14 = "00000000000001100000";
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-cli-undo-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,24 +8,12 @@
 #include <fstream>
 #include <functional>
 
+#include "../TempDir.h"
 #include "engine/UndoJournal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-journals-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void Write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "../TempDir.h"
 #include "engine/RenameRun.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace fs = std::filesystem;
 using RenameExecution::Outcome;
 using JournalPolicy = RenameRun::JournalPolicy;
 using JournalState = RenameRun::JournalState;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-run-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void Touch(const std::string& path, const std::string& contents = "x") {
   std::ofstream(path, std::ios::binary) << contents;

@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 
+#include "../TempDir.h"
 #include "MemoryVolume.h"
 #include "engine/RenameExecution.h"
 #include "engine/UndoJournal.h"
@@ -26,23 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using UndoJournal::Status;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-undo-kill-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct Killed {};
 
@@ -231,6 +215,19 @@ TargetEntry Entry(const std::string& path, const std::string& proposal) {
   return e;
 }
 
+// Renames `path` to `proposal` in a journalled run of `state` that ends;
+// returns the journal's path ("" when no journal could be begun).
+std::string RenameOne(const std::string& state, const std::string& path,
+                      const std::string& proposal) {
+  std::vector<TargetEntry> entries{Entry(path, proposal)};
+  std::string error;
+  auto journal = UndoJournal::Writer::Begin(state, error);
+  if (!journal) return "";
+  RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
+  journal->Finish();
+  return journal->Path();
+}
+
 // The world changed after the run × the undo's word for it.
 TEST(UndoAfterKill, TheWorldChangedSinceDecidesWhatUndoDoes) {
   struct Change {
@@ -265,14 +262,10 @@ TEST(UndoAfterKill, TheWorldChangedSinceDecidesWhatUndoDoes) {
     TempDir tree, state;
     const std::string r = tree.path();
     Write(r + "/a.TXT", "mine");
-    std::vector<TargetEntry> entries{Entry(r + "/a.TXT", "A.txt")};
-    std::string error;
-    auto journal = UndoJournal::Writer::Begin(state.path(), error);
-    ASSERT_TRUE(journal);
-    RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
-    journal->Finish();
+    const std::string path = RenameOne(state.path(), r + "/a.TXT", "A.txt");
+    ASSERT_FALSE(path.empty());
     c.change(r);
-    const auto report = UndoJournal::Undo(*UndoJournal::Load(journal->Path()), FileSys::Real());
+    const auto report = UndoJournal::Undo(*UndoJournal::Load(path), FileSys::Real());
     ASSERT_EQ(report.items.size(), 1u);
     EXPECT_EQ(report.items[0].status, c.expected) << UndoJournal::Describe(report.items[0]);
     std::map<std::string, std::string> now;
@@ -286,16 +279,12 @@ TEST(UndoAfterKill, AFolderPutWhereARenamedFolderWasIsLeftAlone) {
   const std::string r = tree.path();
   fs::create_directory(r + "/Old Name");
   Write(r + "/Old Name/mine.txt", "mine");
-  std::vector<TargetEntry> entries{Entry(r + "/Old Name", "Old_Name")};
-  std::string error;
-  auto journal = UndoJournal::Writer::Begin(state.path(), error);
-  ASSERT_TRUE(journal);
-  RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
-  journal->Finish();
+  const std::string path = RenameOne(state.path(), r + "/Old Name", "Old_Name");
+  ASSERT_FALSE(path.empty());
   fs::rename(r + "/Old_Name", r + "/kept");
   fs::create_directory(r + "/Old_Name");
   Write(r + "/Old_Name/theirs.txt", "theirs");
-  const auto report = UndoJournal::Undo(*UndoJournal::Load(journal->Path()), FileSys::Real());
+  const auto report = UndoJournal::Undo(*UndoJournal::Load(path), FileSys::Real());
   ASSERT_EQ(report.items.size(), 1u);
   EXPECT_EQ(report.items[0].status, Status::Replaced);
   EXPECT_EQ(UndoJournal::Describe(report.items[0]), "replaced since, left alone");
@@ -340,13 +329,9 @@ TEST(UndoAfterKill, AnUndoWaitsForAnotherRunToEnd) {
   TempDir tree, state;
   const std::string r = tree.path();
   Write(r + "/a.TXT", "a");
-  std::vector<TargetEntry> entries{Entry(r + "/a.TXT", "a.txt")};
+  const std::string path = RenameOne(state.path(), r + "/a.TXT", "a.txt");
+  ASSERT_FALSE(path.empty());
   std::string error;
-  auto first = UndoJournal::Writer::Begin(state.path(), error);
-  RenameExecution::Run(entries, FileSys::Real(), {}, first.get());
-  first->Finish();
-  const std::string path = first->Path();
-  first.reset();
   auto running = UndoJournal::Writer::Begin(state.path(), error);  // holds the folder
   ASSERT_TRUE(running);
   auto undo = std::async(std::launch::async, [&] {
@@ -365,13 +350,8 @@ TEST(UndoAfterKill, ARunIsMarkedUndoneOnlyWhenNothingOfItIsLeft) {
   TempDir tree, state;
   const std::string r = tree.path();
   Write(r + "/a.TXT", "a");
-  std::vector<TargetEntry> entries{Entry(r + "/a.TXT", "a.txt")};
-  std::string error;
-  auto journal = UndoJournal::Writer::Begin(state.path(), error);
-  RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
-  journal->Finish();
-  const std::string path = journal->Path();
-  journal.reset();
+  const std::string path = RenameOne(state.path(), r + "/a.TXT", "a.txt");
+  ASSERT_FALSE(path.empty());
   Write(r + "/a.TXT", "newcomer");
   const auto first = UndoJournal::Undo(*UndoJournal::Load(path), FileSys::Real());
   EXPECT_EQ(first.items[0].status, Status::OldNameTaken);
@@ -401,13 +381,8 @@ bool SetImmutable(const std::string& path, bool on) {
 TEST(UndoAfterKill, AJournalThatCannotBeWrittenIsMarkedUndoneBesideIt) {
   TempDir tree, state;
   Write(tree.path() + "/a.TXT", "a");
-  std::vector<TargetEntry> entries{Entry(tree.path() + "/a.TXT", "a.txt")};
-  std::string error;
-  auto journal = UndoJournal::Writer::Begin(state.path(), error);
-  RenameExecution::Run(entries, FileSys::Real(), {}, journal.get());
-  journal->Finish();
-  const std::string path = journal->Path();
-  journal.reset();
+  const std::string path = RenameOne(state.path(), tree.path() + "/a.TXT", "a.txt");
+  ASSERT_FALSE(path.empty());
   ::chmod(path.c_str(), 0444);
   if (::geteuid() == 0 && !SetImmutable(path, true)) {
     GTEST_SKIP() << "runs as root and cannot make the journal immutable on this volume";

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "../TempDir.h"
 #include "MemoryVolume.h"
 #include "engine/RenameExecution.h"
 #include "engine/UndoJournal.h"
@@ -16,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using UndoJournal::Status;
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/quillane-undo-XXXXXX";
-    path_ = ::mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Every name below `root` (relative path) with its contents; folders as "/".
 std::map<std::string, std::string> Snapshot(const std::string& root) {

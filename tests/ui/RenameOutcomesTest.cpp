@@ -17,40 +17,11 @@
 
 namespace {
 
-class RenameOutcomesTest : public uitest::WindowTest {
+class RenameOutcomesTest : public uitest::JournalWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(state_.isValid());
-    savedState_ = qgetenv("XDG_STATE_HOME");
-    hadState_ = qEnvironmentVariableIsSet("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
-  }
-  void TearDown() override {
-    if (hadState_) {
-      qputenv("XDG_STATE_HOME", savedState_);
-    } else {
-      qunsetenv("XDG_STATE_HOME");
-    }
-    WindowTest::TearDown();
-  }
-
-  int RowNamed(const MainWindow* w, const QString& name) {
-    for (int row = 0; row < w->Targets()->rowCount(); ++row) {
-      if (QString::fromStdString(w->Targets()->Entry(row).currentName) == name) return row;
-    }
-    return -1;
-  }
-
   QVariant ProposalData(const MainWindow* w, int row, int role) {
     return w->Targets()->data(w->Targets()->index(row, 1), role);
   }
-
-  MainMenuBar* Bar(MainWindow* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
-
-  QTemporaryDir state_;
-  QByteArray savedState_;
-  bool hadState_ = false;
 };
 
 TEST_F(RenameOutcomesTest, ProposalsThatWouldBeSkippedStandOutWithTheirReason) {

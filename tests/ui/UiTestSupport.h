@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "l10n/Localized.h"
+#include "menus/MainMenuBar.h"
 #include "platform/Platform.h"
 #include "prefs/Preferences.h"
 #include "sidebar/RuleSidebar.h"
@@ -177,6 +178,39 @@ class WindowTest : public ::testing::Test {
   ModelTesterFailures modelTester_;
   std::unique_ptr<MainWindow> window_;
   std::vector<std::string> revealed_;
+};
+
+// A window test whose undo journals go to a temporary folder too.
+class JournalWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(state_.isValid());
+    savedState_ = qgetenv("XDG_STATE_HOME");
+    hadState_ = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    if (hadState_) {
+      qputenv("XDG_STATE_HOME", savedState_);
+    } else {
+      qunsetenv("XDG_STATE_HOME");
+    }
+  }
+
+  // The row of the item now named `name`, or -1.
+  int RowNamed(const MainWindow* w, const QString& name) {
+    for (int row = 0; row < w->Targets()->rowCount(); ++row) {
+      if (QString::fromStdString(w->Targets()->Entry(row).currentName) == name) return row;
+    }
+    return -1;
+  }
+  MainMenuBar* Bar(MainWindow* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
+
+  QTemporaryDir state_;
+  QByteArray savedState_;
+  bool hadState_ = false;
 };
 
 }  // namespace uitest

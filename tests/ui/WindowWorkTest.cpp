@@ -222,24 +222,8 @@ class GatedVolume : public FileSys::FileSystem {
 };
 
 // Settings and undo journals in temporary folders.
-class WindowWorkTest : public uitest::WindowTest {
+class WindowWorkTest : public uitest::JournalWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(state_.isValid());
-    savedState_ = qgetenv("XDG_STATE_HOME");
-    hadState_ = qEnvironmentVariableIsSet("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", state_.path().toUtf8());
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    if (hadState_) {
-      qputenv("XDG_STATE_HOME", savedState_);
-    } else {
-      qunsetenv("XDG_STATE_HOME");
-    }
-  }
-
   QString In(const QString& name) const { return files_.filePath(name); }
   bool There(const QString& name) const { return QFileInfo::exists(In(name)); }
   QStringList Files(const QStringList& names) {
@@ -247,20 +231,10 @@ class WindowWorkTest : public uitest::WindowTest {
     for (const QString& name : names) paths << uitest::MakeFile(files_, name);
     return paths;
   }
-  int RowNamed(const MainWindow* w, const QString& name) {
-    for (int row = 0; row < w->Targets()->rowCount(); ++row) {
-      if (QString::fromStdString(w->Targets()->Entry(row).currentName) == name) return row;
-    }
-    return -1;
-  }
-  MainMenuBar* Bar(MainWindow* w) { return qobject_cast<MainMenuBar*>(w->menuBar()); }
   bool UndoEnabled(MainWindow* w) {
     return Bar(w)->ItemEnabledFor(Bar(w)->Item(QStringLiteral("EditUndo")), w);
   }
 
-  QTemporaryDir state_;
-  QByteArray savedState_;
-  bool hadState_ = false;
   // For windows on a volume whose renames wait at gates; they outlive the
   // window.
   Gates gates_;
