@@ -22,6 +22,12 @@ of ("à", "и", "не") weigh no more than rare ones. The Snowball stop-word
 lists that postgresql-15 ships (/usr/share/postgresql/15/tsearch_data/*.stop)
 add them again, STOP_WEIGHT times each, for every language but Japanese.
 
+Russian also gets character trigrams, learnt from every inflected form (as
+unmunch expands ru_RU.dic) plus the stop words: the three Cyrillic tables make
+readings of each other's bytes that bigrams alone tell apart too weakly
+(ТАКЖЕ in CP1251 is рюйфе in KOI8-R). A trigram the forms never show backs off
+to the bigram model above, Witten-Bell again.
+
 Usage: scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp
 The output is written with numeric code points only, so no tool that
 normalizes text can change it; keep it away from clang-format.
@@ -52,6 +58,7 @@ MAX_COST = 255
 KEEP = {"ja": 60000}   # most frequent bigrams kept per language
 MIN_COUNT = {"ja": 2}   # others keep every bigram seen
 STOP_WEIGHT = 300
+TRIGRAM_LANGS = {"ru"}
 WORD_FORMS = set(os.environ.get("FORMS", "").split(",")) - {""}
 # Languages whose lexicon holds every inflected form (the others: dictionary
 # entries only; unmunch makes tens of millions of Italian and Portuguese forms).
@@ -189,7 +196,53 @@ def model(lang):
         p = (c + t * p_uni[b]) / (prev_counts[a] + t)
         bis.append(((a << 16) | b, q(-math.log(p))))
     bis.sort()
-    return unis, bis, q(oov)
+
+    def p_bigram(a, b):
+        """The bigram model's probability of b after a, as the decoder
+        computes it from the tables (before quantizing)."""
+        pb = p_uni.get(b, math.exp(-oov))
+        if a not in prev_counts:
+            return pb
+        t = types.get(a, 1)
+        return (bi.get((a, b), 0) + t * pb) / (prev_counts[a] + t)
+
+    return unis, bis, q(oov), p_bigram
+
+
+def trigrams(lang, p_bigram):
+    """Trigram costs (first << 32 | second << 16 | third) and, per context
+    (first << 16 | second), the cost of backing off to the bigrams. A word
+    starts in the context (space, space)."""
+    if lang not in TRIGRAM_LANGS:
+        return [], []
+    tri = {}
+    ctx = {}
+    types = {}
+    weighted = list(words(lang, True)) + [(w, STOP_WEIGHT) for w in stop_words(lang)]
+    space = ord(" ")
+    for w, k in weighted:
+        if not allowed(lang, w):
+            continue
+        syms = [space, space] + [symbol(c) for c in w] + [space]
+        for a, b, c in zip(syms, syms[1:], syms[2:]):
+            if (a, b, c) not in tri:
+                types[(a, b)] = types.get((a, b), 0) + 1
+            tri[(a, b, c)] = tri.get((a, b, c), 0) + k
+            ctx[(a, b)] = ctx.get((a, b), 0) + k
+
+    def q(cost):
+        return max(0, min(MAX_COST, int(round(cost * SCALE))))
+
+    tris = []
+    for (a, b, c), n in tri.items():
+        t = types[(a, b)]
+        p = (n + t * p_bigram(b, c)) / (ctx[(a, b)] + t)
+        tris.append(((a << 32) | (b << 16) | c, q(-math.log(p))))
+    backoffs = []
+    for (a, b), n in ctx.items():
+        t = types[(a, b)]
+        backoffs.append(((a << 16) | b, q(-math.log(t / (n + t)))))
+    return sorted(tris), sorted(backoffs)
 
 
 def word_key(lang_index, syms):
@@ -217,6 +270,16 @@ def lexicon(lang_index, lang):
     return keys
 
 
+def stop_keys(lang_index, lang):
+    """The language's stop words (its most frequent words, of any length) as
+    keys: such a word is stronger evidence for a reading than a rare one."""
+    keys = set()
+    for w in stop_words(lang):
+        if allowed(lang, w) and w.isalpha():
+            keys.add(word_key(lang_index, [symbol(c) for c in w]))
+    return keys
+
+
 def main():
     for lang in LANGS:
         for s in ([] if lang == "ja" else EXEMPLARS[lang]):
@@ -233,17 +296,27 @@ def main():
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese;" % SHORT_WORD)
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
+    w("// The stop words of every language but Japanese, of any length, as keys.")
+    w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")
     w('#include "engine/EncodingModelTable.h"')
     w("")
     w("namespace EncodingModel::Table {")
-    all_uni, all_bi, spans, all_words = [], [], [], []
+    all_uni, all_bi, spans, all_words, all_stops = [], [], [], [], []
+    all_tri, all_ctx = [], []
     for index, lang in enumerate(LANGS):
-        unis, bis, oov = model(lang)
+        unis, bis, oov, p_bigram = model(lang)
+        tris, contexts = trigrams(lang, p_bigram)
         keys = sorted(lexicon(index, lang))
+        stops = sorted(stop_keys(index, lang))
         spans.append((lang, len(all_uni), len(all_uni) + len(unis), len(all_bi),
-                      len(all_bi) + len(bis), oov, len(all_words), len(all_words) + len(keys)))
+                      len(all_bi) + len(bis), oov, len(all_words), len(all_words) + len(keys),
+                      len(all_stops), len(all_stops) + len(stops), len(all_tri),
+                      len(all_tri) + len(tris), len(all_ctx), len(all_ctx) + len(contexts)))
         all_words += keys
+        all_stops += stops
+        all_tri += tris
+        all_ctx += contexts
         all_uni += unis
         all_bi += bis
         for s, _, _ in unis:
@@ -262,10 +335,15 @@ def main():
     array("const std::uint8_t kBigramCosts[]", [c for _, c in all_bi], "%d,", 20)
     w("const int kShortWord = %d;" % SHORT_WORD)
     array("const std::uint32_t kWordKeys[]", all_words, "0x%08X,", 8)
+    array("const std::uint32_t kStopWordKeys[]", all_stops, "0x%08X,", 8)
+    array("const std::uint64_t kTrigramKeys[]", [k for k, _ in all_tri], "0x%012X,", 6)
+    array("const std::uint8_t kTrigramCosts[]", [c for _, c in all_tri], "%d,", 20)
+    array("const std::uint32_t kContextKeys[]", [k for k, _ in all_ctx], "0x%08X,", 8)
+    array("const std::uint8_t kContextCosts[]", [c for _, c in all_ctx], "%d,", 20)
     w("")
     w("const Language kLanguages[kLanguageCount] = {")
-    for lang, u0, u1, b0, b1, oov, w0, w1 in spans:
-        w('    {"%s", %d, %d, %d, %d, %d, %d, %d},' % (lang, u0, u1, b0, b1, oov, w0, w1))
+    for span in spans:
+        w('    {"%s", %s},' % (span[0], ", ".join(str(v) for v in span[1:])))
     w("};")
     w("")
     w("}  // namespace EncodingModel::Table")

@@ -30,7 +30,8 @@ class Index {
   Index() {
     std::size_t entries = 0;
     for (const Table::Language& l : Table::kLanguages) {
-      entries += static_cast<std::size_t>(l.uniEnd - l.uniBegin + l.biEnd - l.biBegin);
+      entries += static_cast<std::size_t>(l.uniEnd - l.uniBegin + l.biEnd - l.biBegin + l.triEnd -
+                                          l.triBegin + l.contextEnd - l.contextBegin);
     }
     std::size_t size = 1;
     while (size < entries * 2) size <<= 1;
@@ -46,6 +47,12 @@ class Index {
       for (int i = l.biBegin; i < l.biEnd; ++i) {
         Put(BiKey(lang, Table::kBigramKeys[i]), Table::kBigramCosts[i]);
       }
+      for (int i = l.triBegin; i < l.triEnd; ++i) {
+        Put(TriKey(lang, Table::kTrigramKeys[i]), Table::kTrigramCosts[i]);
+      }
+      for (int i = l.contextBegin; i < l.contextEnd; ++i) {
+        Put(ContextKey(lang, Table::kContextKeys[i]), Table::kContextCosts[i]);
+      }
     }
   }
 
@@ -54,6 +61,12 @@ class Index {
   }
   static std::uint64_t BiKey(int lang, std::uint32_t pair) {
     return (static_cast<std::uint64_t>(lang) << 40) | pair;
+  }
+  static std::uint64_t TriKey(int lang, std::uint64_t triple) {
+    return (std::uint64_t{2} << 60) | (static_cast<std::uint64_t>(lang) << 48) | triple;
+  }
+  static std::uint64_t ContextKey(int lang, std::uint32_t pair) {
+    return (std::uint64_t{3} << 60) | (static_cast<std::uint64_t>(lang) << 40) | pair;
   }
 
   // The value stored under `key`, or -1.
@@ -133,7 +146,8 @@ int ScriptOf(char32_t c) {
 
 constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 3 * kNat;
-constexpr int kLatinInRussian = kNat;
+constexpr int kLatinInRussian = 2 * kNat;
+constexpr int kLatinInJapanese = kNat;
 constexpr int kCapitalsPenalty = kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
@@ -141,6 +155,10 @@ constexpr int kGreekLetter = 4 * kNat;
 // letters say little to the bigrams, while whether they make a word says a
 // lot (не against МЕ, файл against 徳別).
 constexpr int kKnownWord = 4 * kNat;
+// One of the language's most frequent words of two letters or more: stronger
+// still (не against эх, также against рюйфе). A single letter says too little
+// whatever it is.
+constexpr int kStopWord = 6 * kNat;
 
 std::uint32_t WordKey(int lang, const Symbol* word, std::size_t length) {
   std::uint32_t h = 0x811C9DC5u;
@@ -161,13 +179,21 @@ bool IsKnownWord(int lang, const Symbol* word, std::size_t length) {
   return std::binary_search(Table::kWordKeys + l.wordBegin, Table::kWordKeys + l.wordEnd, key);
 }
 
+bool IsStopWord(int lang, const Symbol* word, std::size_t length) {
+  const Table::Language& l = Table::kLanguages[lang];
+  const std::uint32_t key = WordKey(lang, word, length);
+  return std::binary_search(Table::kStopWordKeys + l.stopBegin, Table::kStopWordKeys + l.stopEnd,
+                            key);
+}
+
 bool IsBoundary(char32_t symbol) {
   return symbol == U' ' || symbol == U'!' || symbol == U'0';
 }
 
 // What the short words before `end` add to a reading's cost in `lang`.
 int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
-  if (Table::kLanguages[lang].wordBegin == Table::kLanguages[lang].wordEnd) return 0;
+  const Table::Language& l = Table::kLanguages[lang];
+  if (l.wordBegin == l.wordEnd && l.stopBegin == l.stopEnd) return 0;
   int cost = 0;
   for (std::size_t i = 1; i < end;) {
     if (IsBoundary(symbols[i].symbol)) {
@@ -178,12 +204,27 @@ int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
     bool beyondAscii = false;
     while (j < end && !IsBoundary(symbols[j].symbol)) beyondAscii |= symbols[j++].symbol >= 0x80;
     const std::size_t length = j - i;
-    if (length <= static_cast<std::size_t>(Table::kShortWord) && beyondAscii) {
-      if (IsKnownWord(lang, &symbols[i], length)) cost -= kKnownWord;
+    if (beyondAscii) {
+      if (length >= 2 && IsStopWord(lang, &symbols[i], length)) {
+        cost -= kStopWord;
+      } else if (length <= static_cast<std::size_t>(Table::kShortWord) &&
+                 IsKnownWord(lang, &symbols[i], length)) {
+        cost -= kKnownWord;
+      }
     }
     i = j;
   }
   return cost;
+}
+
+// The cost of `c` after `p` under language `l`'s bigrams, backing off to
+// its unigrams.
+int BigramCost(const Index& index, int l, char32_t p, char32_t c, int oov) {
+  const int bi = (p < 0x10000 && c < 0x10000) ? index.Get(Index::BiKey(l, (p << 16) | c)) : -1;
+  if (bi >= 0) return bi;
+  const int prev = index.Get(Index::UniKey(l, p));
+  const int cur = index.Get(Index::UniKey(l, c));
+  return (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
 }
 
 bool IsJapaneseScript(char32_t c) {
@@ -237,8 +278,9 @@ int Cost(std::string_view utf8, int* nonAscii) {
   }
   symbols.push_back({U' ', 0});
   if (nonAscii != nullptr) *nonAscii = others;
-  // Where the extension starts: Latin letters before it cost a Russian
-  // reading a little, as a Russian name is seldom mostly Latin.
+  // Where the extension starts: Latin letters before it cost a Russian or
+  // Japanese reading a little, as such a name is seldom mostly Latin (a lone
+  // letter among Latin words is à or ß, not а, Я or ﾋ).
   std::size_t extension = symbols.size();
   for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
     if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) {
@@ -252,21 +294,32 @@ int Cost(std::string_view utf8, int* nonAscii) {
   for (int lang = 0; lang < kLanguageCount; ++lang) {
     if (lang == kJapanese ? !japanese : lang == kRussian ? !cyrillic : !latin) continue;
     const int oov = Table::kLanguages[lang].oov;
+    const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
     int cost = 0;
     for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
       const char32_t p = symbols[i - 1].symbol;
       const char32_t c = symbols[i].symbol;
       cost += symbols[i].penalty;
-      if (lang == kRussian && c >= 'a' && c <= 'z' && i < extension) cost += kLatinInRussian;
-      const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
-      const int bi = (p < 0x10000 && c < 0x10000) ? index.Get(Index::BiKey(l, (p << 16) | c)) : -1;
-      if (bi >= 0) {
-        cost += bi;
-        continue;
+      if (c >= 'a' && c <= 'z' && i < extension) {
+        if (lang == kRussian) cost += kLatinInRussian;
+        if (lang == kJapanese) cost += kLatinInJapanese;
       }
-      const int prev = index.Get(Index::UniKey(l, p));
-      const int cur = index.Get(Index::UniKey(l, c));
-      cost += (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
+      const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
+      if (trigrams && l == lang && p < 0x10000 && c < 0x10000) {
+        // A word starts in the context (space, space), as the trigrams were learnt.
+        const char32_t a = p == U' ' ? U' ' : symbols[i - 2].symbol;
+        if (a < 0x10000) {
+          const std::uint64_t triple = static_cast<std::uint64_t>(a) << 32 | p << 16 | c;
+          const int tri = index.Get(Index::TriKey(lang, triple));
+          if (tri >= 0) {
+            cost += tri;
+            continue;
+          }
+          const int context = index.Get(Index::ContextKey(lang, (a << 16) | p));
+          if (context >= 0) cost += context;
+        }
+      }
+      cost += BigramCost(index, l, p, c, oov);
     }
     cost += WordCost(lang, symbols, extension);
     if (cost < best) best = cost;

@@ -1,5 +1,6 @@
 #include "engine/LegacyEncoding.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -145,6 +146,62 @@ int CountIf(std::string_view utf8, bool (*pred)(char32_t)) {
 
 bool IsCyrillicLetter(char32_t c) {
   return c >= 0x410 && c <= 0x451;
+}
+
+// True when the name's only letters are lone bytes beyond ASCII, each
+// between separators, digits or the ends of the name ("à.png", "Б 2015.pdf"):
+// each reading is then one letter among others, which no model can tell
+// apart. ASCII words beside them ("à jour") do say which language it is.
+bool OnlyLoneLetters(std::string_view bytes) {
+  auto isLetter = [](unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; };
+  std::size_t stem = bytes.rfind('.');
+  if (stem == std::string_view::npos || stem == 0 || bytes.size() - stem > 6) stem = bytes.size();
+  bool any = false;
+  for (std::size_t i = 0; i < stem; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (isLetter(b)) return false;
+    if (b < 0x80) continue;
+    if (i + 1 < stem && static_cast<unsigned char>(bytes[i + 1]) >= 0x80) return false;
+    any = true;
+  }
+  return any;
+}
+
+// A reading no real name would have: box drawing or block shapes (what
+// CP866 and KOI8-R put beside their letters), or Latin and Cyrillic letters
+// in one word ("nameБ"). The best reading being such says that no candidate
+// fits, however far it leads.
+bool IsImplausible(std::string_view utf8) {
+  int script = 0;  // of the word so far: 1 Latin, 2 Cyrillic
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if ((c >= 0x2500 && c <= 0x25FF) || c == 0x2219 || c == 0x221A) return true;
+    const bool latin = (c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ||
+                       (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7);
+    const bool cyrillic = c >= 0x400 && c <= 0x4FF;
+    if (!latin && !cyrillic) {
+      script = 0;
+      continue;
+    }
+    const int now = latin ? 1 : 2;
+    if (script != 0 && script != now) return true;
+    script = now;
+  }
+  return false;
+}
+
+std::size_t CodePoints(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+bool IsLetterText(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c >= 0x80 && !u_isalpha(static_cast<UChar32>(c))) return false;
+  }
+  return true;
 }
 
 // How much better (in eighths of a nat) a repaired name must read than the
@@ -300,13 +357,20 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   for (std::size_t k = 1; k < count; ++k) {
     if (readings[k].cost < readings[best].cost) best = k;
   }
+  // A lone letter is ambiguous with every reading that is also a letter;
+  // not when the best reading joins the byte to the next (表 is 0x95 '\').
+  const bool lone =
+      count > 1 && OnlyLoneLetters(bytes) && CodePoints(readings[best].text) == bytes.size();
+  const bool implausible = IsImplausible(readings[best].text);
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    if (k != best && readings[k].cost - readings[best].cost < kMargin) {
+    if (k == best) continue;
+    if (implausible || (lone ? IsLetterText(readings[k].text)
+                             : readings[k].cost - readings[best].cost < kMargin)) {
       close |= static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
     }
   }
-  if (close != 0) {
+  if (close != 0 || implausible) {
     if (ambiguous != nullptr) {
       *ambiguous = close | static_cast<Candidates>(1u << static_cast<int>(readings[best].encoding));
     }

@@ -393,8 +393,9 @@ TEST(CliNames, TextOutputIsOneLinePerChangedName) {
             "a\\nb.JPG \u2192 a\\nb.jpg\n"
             "t\\tx\\x7F.JPG \u2192 t\\tx\\x7F.jpg\n"
             "n\\u{0085}l\\u{2029}.JPG \u2192 n\\u{0085}l\\u{2029}.jpg\n");
-  // Not UTF-8, and read about as well in KOI8-R as in CP866: reported, not renamed.
-  EXPECT_NE(nul.err.find("bad\\x81.JPG: ambiguous: KOI8-R or CP866"), std::string::npos) << nul.err;
+  // Not UTF-8, and no reading makes a name (nameБ, name│, nameЃ): reported, not renamed.
+  EXPECT_NE(nul.err.find("bad\\x81.JPG: ambiguous: CP1251, KOI8-R or CP866"), std::string::npos)
+      << nul.err;
 
   // Bidirectional controls would reorder the line on a terminal, invisible
   // format characters would hide what changes: every one is escaped, and
@@ -642,7 +643,7 @@ TEST_F(CliTree, InvalidUtf8NamesAreReportedAndNeverRenamed) {
   const Outcome run = RunCli({"-r", "--apply", "--rules", kRow13, Path("dir")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(Path("dir/bad\\x81 name.JPG") +
-                         ": ambiguous: KOI8-R or CP866; choose with --from-encoding"),
+                         ": ambiguous: CP1251, KOI8-R or CP866; choose with --from-encoding"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(Content("dir/bad\x81 name.JPG"), "bad");
@@ -728,13 +729,15 @@ TEST(CliNames, CyrillicMojibakeAndAmbiguousNames) {
       "\xC3\xA2t\xC3\xA2@\xC3\xA2"
       "C\xC3\xA2\xC3\xAF.txt";  // âtâ@âCâï.txt
   const std::string file = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt";  // ファイル.txt
-  const std::string lone = "\xE0.txt";  // French à or Russian а: both words
+  // One letter alone: à in CP1252, а in CP1251, Ю in KOI8-R, р in CP866.
+  const std::string lone = "\xE0.txt";
   const std::string input = cp1251 + "\n" + mojibake + "\n" + lone + "\n";
 
   const Outcome text = RunCli({"--names", "--disable", "all"}, input);
   EXPECT_EQ(text.out, "\\xEF\\xF0\\xE8\\xE2\\xE5\\xF2.txt \u2192 " + privet + " [CP1251]\n" +
                           mojibake + " \u2192 " + file + " [repaired CP932\u2192CP437]\n");
-  EXPECT_NE(text.err.find("\\xE0.txt: ambiguous: CP1252 or CP1251; choose with --from-encoding"),
+  EXPECT_NE(text.err.find("\\xE0.txt: ambiguous: CP1252, CP1251, KOI8-R or CP866; choose with "
+                          "--from-encoding"),
             std::string::npos)
       << text.err;
 
@@ -743,7 +746,7 @@ TEST(CliNames, CyrillicMojibakeAndAmbiguousNames) {
   EXPECT_EQ(o[0]["decoded_from"], "CP1251");
   EXPECT_EQ(o[1]["repaired_from"], "CP932 shown as CP437");
   EXPECT_EQ(o[1]["proposal"], file);
-  EXPECT_EQ(o[2]["ambiguous"], nlohmann::json::array({"CP1252", "CP1251"}));
+  EXPECT_EQ(o[2]["ambiguous"], nlohmann::json::array({"CP1252", "CP1251", "KOI8-R", "CP866"}));
   EXPECT_EQ(o[2]["proposal"], "");
 
   // The user's choice settles an ambiguous name; repair can be turned off
@@ -1051,11 +1054,11 @@ TEST_F(CliTree, StopSignalDuringTheFinalReportKeepsItsNote) {
 
 }  // namespace
 
-// A short name that alone reads about as well in CP932 as in CP866 («旧.txt»)
+// A short name that alone reads about as well in CP932 as in CP866 («辞.txt»)
 // is read as the other names of its folder read. Alone in its folder, or
 // given with --names, it stays ambiguous.
 TEST_F(CliTree, AnAmbiguousNameIsReadAsItsFolderReads) {
-  const std::string shortName = "\x8B\x8C.txt";
+  const std::string shortName = "\x8E\xAB.txt";
   Folder("sjis");
   File("sjis/\x8E\x91\x97\xBF.txt", "1");  // 資料.txt
   File("sjis/\x93\x8C\x8B\x9E.jpg", "2");  // 東京.jpg
@@ -1068,18 +1071,18 @@ TEST_F(CliTree, AnAmbiguousNameIsReadAsItsFolderReads) {
   File("alone/" + shortName, "alone");
   const Outcome run = RunCli({"-r", "--apply", Path("sjis"), Path("alone")});
   EXPECT_EQ(run.exitCode, 1) << "the lone name is still reported";
-  EXPECT_EQ(Content("sjis/\xE6\x97\xA7.txt"), "old");
+  EXPECT_EQ(Content("sjis/\xE8\xBE\x9E.txt"), "old");
   EXPECT_FALSE(Has("sjis/" + shortName));
   EXPECT_EQ(Content("sjis/\xE6\x9D\xB1\xE4\xBA\xAC.jpg"), "2");
-  EXPECT_NE(run.out.find("\xE6\x97\xA7.txt [CP932]\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\xE8\xBE\x9E.txt [CP932]\n"), std::string::npos) << run.out;
   EXPECT_EQ(Content("alone/" + shortName), "alone");
-  EXPECT_NE(run.err.find(Path("alone/\\x8B\\x8C.txt") + ": ambiguous: CP932 or CP866"),
+  EXPECT_NE(run.err.find(Path("alone/\\x8E\\xAB.txt") + ": ambiguous: CP932 or CP866"),
             std::string::npos)
       << run.err;
 
   // --names: each line alone.
   const Outcome names =
       RunCli({"--names"}, "\x8E\x91\x97\xBF.txt\n\x93\x8C\x8B\x9E.jpg\n" + shortName + "\n");
-  EXPECT_NE(names.err.find("\\x8B\\x8C.txt: ambiguous: CP932 or CP866"), std::string::npos)
+  EXPECT_NE(names.err.find("\\x8E\\xAB.txt: ambiguous: CP932 or CP866"), std::string::npos)
       << names.err;
 }

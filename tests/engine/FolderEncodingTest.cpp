@@ -11,9 +11,9 @@ namespace {
 
 using LegacyEncoding::Encoding;
 
-// «旧.txt» in CP932: alone, CP866 reads it about as well.
-const char* const kShortCp932 = "\x8B\x8C.txt";
-const char* const kShortCp932Utf8 = "\xE6\x97\xA7.txt";
+// «辞.txt» in CP932: alone, CP866 reads it about as well.
+const char* const kShortCp932 = "\x8E\xAB.txt";
+const char* const kShortCp932Utf8 = "\xE8\xBE\x9E.txt";
 // Names that decode clearly on their own.
 const char* const kCp932Names[] = {
     "\x8E\x91\x97\xBF.txt",  // 資料.txt
