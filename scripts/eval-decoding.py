@@ -12,6 +12,9 @@ Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] 
        [--seed S] [--no-peers] [--show-wrong K]
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
+A second table splits off the names whose only letters are single letters
+standing alone ("и.txt", "à-1784.doc"): the same byte is a letter in each
+candidate encoding, so no decoder can know which was meant.
 """
 import argparse
 import collections
@@ -25,6 +28,7 @@ import re
 import shutil
 import subprocess
 import sys
+import unicodedata
 
 EXTENSIONS = [".txt", ".pdf", ".doc", ".docx", ".xlsx", ".jpg", ".png", ".zip", ".csv",
               ".html", ".mp3", ".odt", ""]
@@ -85,6 +89,24 @@ WORD = {
 JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
 
 
+def half_width_names(rng, count):
+    """Katakana words of the Japanese sources written in half-width katakana,
+    as old Japanese systems stored them."""
+    half = {}
+    for cp in range(0xFF61, 0xFFA0):
+        half[unicodedata.normalize("NFKC", chr(cp))] = chr(cp)
+    for cp in range(0x30A1, 0x30FB):
+        d = unicodedata.normalize("NFD", chr(cp))
+        if len(d) == 2 and d[0] in half:
+            half[chr(cp)] = half[d[0]] + ("\uFF9E" if d[1] == "\u3099" else "\uFF9F")
+    found = set()
+    for line in man_text("ja") + mo_text("ja"):
+        found.update(re.findall(r"[\u30A1-\u30FC]{2,10}", line))
+    words = sorted(w for w in found if all(c in half for c in w))
+    rng.shuffle(words)
+    return ["".join(half[c] for c in w) + rng.choice(EXTENSIONS) for w in words[:count]]
+
+
 def phrases(lang, rng, count):
     lines = man_text(lang) + mo_text(lang)
     rng.shuffle(lines)
@@ -120,6 +142,7 @@ def phrases(lang, rng, count):
 
 
 LEGACY = [("CP932 bytes (ja)", "ja", "cp932"), ("EUC-JP bytes (ja)", "ja", "euc_jp"),
+          ("CP932 bytes, half-width katakana", "ja-hw", "cp932"),
           ("CP1252 bytes, French", "fr", "cp1252"), ("CP1252 bytes, German", "de", "cp1252"),
           ("CP1251 bytes (ru)", "ru", "cp1251"), ("KOI8-R bytes (ru)", "ru", "koi8_r"),
           ("CP866 bytes (ru)", "ru", "cp866")]
@@ -192,6 +215,16 @@ def peer_chardet(data):
         return ""
 
 
+def lone_letters(name):
+    """True when the name's only letters before its extension are single
+    letters beyond ASCII, each between non-letters."""
+    stem, dot, ext = name.rpartition(".")
+    if not dot or not stem or len(ext) > 5:
+        stem = name
+    words = re.findall(r"[^\W\d_]+", stem)
+    return bool(words) and all(len(w) == 1 and ord(w) >= 0x80 for w in words)
+
+
 def score(expected, got):
     right = sum(1 for e, g in zip(expected, got) if g == e)
     left = sum(1 for g in got if not g)
@@ -214,6 +247,7 @@ def main():
     corpus = {}
     for lang in CLEAN_LANGS:
         corpus[lang] = phrases(lang, rng, args.per_column)
+    corpus["ja-hw"] = half_width_names(rng, args.per_column)
     peers = []
     if not args.no_peers:
         if shutil.which("nkf"):
@@ -224,6 +258,7 @@ def main():
         except ImportError:
             pass
     rows = []
+    split = []
     for title, lang, enc in LEGACY:
         expected, data = [], []
         for n in corpus[lang]:
@@ -243,6 +278,9 @@ def main():
         for _, fn in peers:
             cells.append(score(expected, [fn(b) for b in data]))
         rows.append((title, len(expected), cells))
+        rest = [(e, g) for e, g in zip(expected, got) if not lone_letters(e)]
+        split.append((title, len(expected) - len(rest), len(rest),
+                      score([e for e, _ in rest], [g for _, g in rest])))
         if args.show_wrong:
             bad = [(e, g) for e, g in zip(expected, got) if g and g != e][:args.show_wrong]
             for e, g in bad:
@@ -298,6 +336,12 @@ def main():
     print("| clean UTF-8 names (%d languages + %d look-alikes) | %d | changed: %d (%s) |%s"
           % (len(CLEAN_LANGS), len(LOOKALIKES), len(clean), len(changed),
              pct(len(changed), len(clean)), " |" * len(peers)))
+    print()
+    print("| names arriving as | lone letters | other names | quillane-cli on the others: right / wrong / left |")
+    print("|---|---|---|---|")
+    for title, lone, n, c in split:
+        print("| %s | %d | %d | %s / %s / %s |" % (title, lone, n, pct(c[0], n), pct(c[1], n),
+                                                 pct(c[2], n)))
 
 
 if __name__ == "__main__":

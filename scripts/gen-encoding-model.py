@@ -59,6 +59,11 @@ KEEP = {"ja": 60000}   # most frequent bigrams kept per language
 MIN_COUNT = {"ja": 2}   # others keep every bigram seen
 STOP_WEIGHT = 300
 TRIGRAM_LANGS = {"ru"}
+# Every pair of kanji that some ipadic entry writes, as a Bloom filter of
+# 2**PAIR_BITS bits probed PAIR_PROBES times (a pair never written costs a
+# Japanese reading more; the bigram costs keep only the frequent pairs).
+PAIR_BITS = 20
+PAIR_PROBES = 4
 WORD_FORMS = set(os.environ.get("FORMS", "").split(",")) - {""}
 # Languages whose lexicon holds every inflected form (the others: dictionary
 # entries only; unmunch makes tens of millions of Italian and Portuguese forms).
@@ -245,6 +250,35 @@ def trigrams(lang, p_bigram):
     return sorted(tris), sorted(backoffs)
 
 
+def is_kanji(cp):
+    """Must match EncodingModel's IsKanji()."""
+    return 0x4E00 <= cp <= 0x9FFF or 0x3400 <= cp <= 0x4DBF or 0xF900 <= cp <= 0xFAFF
+
+
+def pair_probes(a, b):
+    """The bits a kanji pair sets; must match EncodingModel's KanjiPairSeen()."""
+    mask = (1 << 64) - 1
+    x = (a << 16) | b
+    x ^= x >> 33
+    x = (x * 0xFF51AFD7ED558CCD) & mask
+    x ^= x >> 33
+    x = (x * 0xC4CEB9FE1A85EC53) & mask
+    x ^= x >> 33
+    h1, h2 = x & 0xFFFFFFFF, (x >> 32) | 1
+    return [(h1 + i * h2) & ((1 << PAIR_BITS) - 1) for i in range(PAIR_PROBES)]
+
+
+def kanji_pairs():
+    bits = [0] * ((1 << PAIR_BITS) // 64)
+    for w, _k in words("ja"):
+        syms = [symbol(c) for c in w]
+        for a, b in zip(syms, syms[1:]):
+            if is_kanji(a) and is_kanji(b):
+                for bit in pair_probes(a, b):
+                    bits[bit >> 6] |= 1 << (bit & 63)
+    return bits
+
+
 def word_key(lang_index, syms):
     """FNV-1a over the language and the word's symbols; must match
     EncodingModel's WordKey()."""
@@ -298,6 +332,7 @@ def main():
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
     w("// The stop words of every language but Japanese, of any length, as keys.")
     w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
+    w("// Every pair of kanji an ipadic entry writes, as a Bloom filter.")
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")
     w('#include "engine/EncodingModelTable.h"')
     w("")
@@ -340,6 +375,9 @@ def main():
     array("const std::uint8_t kTrigramCosts[]", [c for _, c in all_tri], "%d,", 20)
     array("const std::uint32_t kContextKeys[]", [k for k, _ in all_ctx], "0x%08X,", 8)
     array("const std::uint8_t kContextCosts[]", [c for _, c in all_ctx], "%d,", 20)
+    w("const int kKanjiPairBits = %d;" % PAIR_BITS)
+    w("const int kKanjiPairProbes = %d;" % PAIR_PROBES)
+    array("const std::uint64_t kKanjiPairs[]", kanji_pairs(), "0x%016X,", 4)
     w("")
     w("const Language kLanguages[kLanguageCount] = {")
     for span in spans:

@@ -217,6 +217,35 @@ int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
   return cost;
 }
 
+// Must match is_kanji() in scripts/gen-encoding-model.py.
+bool IsKanji(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Whether some dictionary entry writes kanji `a` then kanji `b` (rarely a
+// false yes); must match pair_probes() in scripts/gen-encoding-model.py.
+bool KanjiPairSeen(char32_t a, char32_t b) {
+  std::uint64_t x = static_cast<std::uint64_t>(a) << 16 | b;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  const std::uint64_t h1 = x & 0xFFFFFFFFu;
+  const std::uint64_t h2 = (x >> 32) | 1;
+  const std::uint64_t mask = (std::uint64_t{1} << Table::kKanjiPairBits) - 1;
+  for (int i = 0; i < Table::kKanjiPairProbes; ++i) {
+    const std::uint64_t bit = (h1 + static_cast<std::uint64_t>(i) * h2) & mask;
+    if ((Table::kKanjiPairs[bit >> 6] >> (bit & 63) & 1) == 0) return false;
+  }
+  return true;
+}
+
+// Two kanji that no dictionary word writes together: what Cyrillic or
+// half-width katakana bytes make when read as EUC-JP.
+constexpr int kUnseenKanjiPair = 4 * kNat;
+
 // The cost of `c` after `p` under language `l`'s bigrams, backing off to
 // its unigrams.
 int BigramCost(const Index& index, int l, char32_t p, char32_t c, int oov) {
@@ -224,7 +253,9 @@ int BigramCost(const Index& index, int l, char32_t p, char32_t c, int oov) {
   if (bi >= 0) return bi;
   const int prev = index.Get(Index::UniKey(l, p));
   const int cur = index.Get(Index::UniKey(l, c));
-  return (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
+  int cost = (prev >= 0 ? prev >> 8 : 0) + (cur >= 0 ? (cur & 0xFF) : oov);
+  if (l == kJapanese && IsKanji(p) && IsKanji(c) && !KanjiPairSeen(p, c)) cost += kUnseenKanjiPair;
+  return cost;
 }
 
 bool IsJapaneseScript(char32_t c) {

@@ -49,4 +49,10 @@ extern const std::uint32_t kContextKeys[];
 extern const std::uint8_t kContextCosts[];
 extern const Language kLanguages[kLanguageCount];
 
+// Every pair of kanji a Japanese dictionary entry writes: a Bloom filter of
+// 1 << kKanjiPairBits bits, kKanjiPairProbes bits per pair.
+extern const int kKanjiPairBits;
+extern const int kKanjiPairProbes;
+extern const std::uint64_t kKanjiPairs[];
+
 }  // namespace EncodingModel::Table

@@ -30,6 +30,8 @@ const RealName kRealNames[] = {
       {"\x8C\xA9\x90\xCF\x8F\x91\x81i\x91\xE6" "2\x94\xC5\x81j.doc", Encoding::CP932, "\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8\xEF\xBC\x88\xE7\xAC\xAC" "2\xE7\x89\x88\xEF\xBC\x89.doc"},  // 見積書（第2版）.doc
       {"\x83\x5C\x83t\x83g\x95\x5C.txt", Encoding::CP932, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8.txt"},  // ソフト表.txt
       {"\x95\xF1\x8D\x90\x8F\x91.pdf", Encoding::CP932, "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8.pdf"},  // 報告書.pdf
+      // Two kanji no word writes together (筑粟) are what EUC-JP makes of it.
+      {"\xC3\xDE\xB0\xC0.csv", Encoding::CP932, "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x80.csv"},  // ﾃﾞｰﾀ.csv
       {"\xCA\xDE\xAF\xB8\xB1\xAF\xCC\xDF.zip", Encoding::CP932, "\xEF\xBE\x8A\xEF\xBE\x9E\xEF\xBD\xAF\xEF\xBD\xB8\xEF\xBD\xB1\xEF\xBD\xAF\xEF\xBE\x8C\xEF\xBE\x9F.zip"},  // ﾊﾞｯｸｱｯﾌﾟ.zip
       {"\xA5\xC6\xA5\xB9\xA5\xC8.txt", Encoding::EucJp, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"},  // テスト.txt
       {"\xB2\xF1\xB5\xC4\xBB\xF1\xCE\xC1.xlsx", Encoding::EucJp, "\xE4\xBC\x9A\xE8\xAD\xB0\xE8\xB3\x87\xE6\x96\x99.xlsx"},  // 会議資料.xlsx
@@ -118,11 +120,12 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1252)));
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1251)));
   EXPECT_EQ(LegacyEncoding::CandidateList(candidates).find("CP1252"), 0u);
-  // Four half-width katakana are four Cyrillic letters elsewhere: left to
-  // the user rather than guessed, with CP932 among the choices.
-  EXPECT_EQ(LegacyEncoding::DecodeAs("\xC3\xDE\xB0\xC0.csv", Choice::Auto, out, &candidates),
+  // Four half-width katakana are also two kanji in EUC-JP that some word
+  // might write (ｱｸｾｽ, 姥晶): left to the user rather than guessed.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("\xB1\xB8\xBE\xBD.png", Choice::Auto, out, &candidates),
             Encoding::None);
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP932)));
+  EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::EucJp)));
   // A clear name reports no candidates.
   EXPECT_EQ(LegacyEncoding::DecodeAs("M\xFCller.doc", Choice::Auto, out, &candidates),
             Encoding::CP1252);
