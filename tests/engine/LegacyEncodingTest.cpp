@@ -51,6 +51,17 @@ const RealName kRealNames[] = {
       {"\x8Cuvres compl\xE8tes.txt", Encoding::CP1252, "\xC5\x92uvres compl\xC3\xA8tes.txt"},  // Œuvres complètes.txt
       {"M\xFCller.doc", Encoding::CP1252, "M\xC3\xBCller.doc"},  // Müller.doc
       {"Se\xF1or.txt", Encoding::CP1252, "Se\xC3\xB1or.txt"},  // Señor.txt
+      // Words in capitals, short words and a lone letter beside Latin words,
+      // which the others' tables read about as well letter by letter.
+      {"\xD2\xC0\xCA\xC6\xC5.jpg", Encoding::CP1251, "\xD0\xA2\xD0\x90\xD0\x9A\xD0\x96\xD0\x95.jpg"},  // ТАКЖЕ.jpg
+      {"\xF4\xE1\xEB\xF6\xE5.jpg", Encoding::Koi8R, "\xD0\xA2\xD0\x90\xD0\x9A\xD0\x96\xD0\x95.jpg"},  // ТАКЖЕ.jpg
+      {"\xC2\xD0\xC5\xCC\xC5\xCD\xC8.docx", Encoding::CP1251, "\xD0\x92\xD0\xA0\xD0\x95\xD0\x9C\xD0\x95\xD0\x9D\xD0\x98.docx"},  // ВРЕМЕНИ.docx
+      {"\xEF\xFB\xE9\xE2\xEB\xE9.txt", Encoding::Koi8R, "\xD0\x9E\xD0\xA8\xD0\x98\xD0\x91\xD0\x9A\xD0\x98.txt"},  // ОШИБКИ.txt
+      {"\xED\xE5.doc", Encoding::CP1251, "\xD0\xBD\xD0\xB5.doc"},  // не.doc
+      {"\xCE\xCF.docx", Encoding::Koi8R, "\xD0\xBD\xD0\xBE.docx"},  // но.docx
+      {"\xE0 jour.csv", Encoding::CP1252, "\xC3\xA0 jour.csv"},  // à jour.csv
+      {"est \xE0.docx", Encoding::CP1252, "est \xC3\xA0.docx"},  // est à.docx
+      {"\x95\x5C.txt", Encoding::CP932, "\xE8\xA1\xA8.txt"},  // 表.txt
       // The hard cases: short EUC-JP kanji words, CP932 whose second byte is
       // "\\", French words starting with é, German ä and ß, Russian in all
       // three Cyrillic encodings.
