@@ -91,7 +91,7 @@ def symbol(ch):
         return ord("!")
     if 0xFF01 <= cp <= 0xFF5E:          # full-width ASCII
         return symbol(chr(cp - 0xFEE0))
-    if 0xFF66 <= cp <= 0xFF9D:          # half-width katakana
+    if 0xFF61 <= cp <= 0xFF9D:          # half-width katakana and punctuation
         return ord(unicodedata.normalize("NFKC", ch)[0])
     if cp < 0x530:
         low = ch.lower()

@@ -20,8 +20,11 @@ constexpr int kRussian = 1;
 constexpr int kEnglish = 2;  // its ASCII bigrams score ASCII in every language
 
 // Half-width katakana and full-width Latin are real but unusual in names:
-// scored as their usual forms, plus this.
-constexpr int kWidthPenalty = 2 * kNat;
+// scored as their usual forms, plus this for the first such character and
+// a little for each after it (a name written that way is written so
+// throughout, so length should not count against it).
+constexpr int kFirstWidthPenalty = 4 * kNat;
+constexpr int kNextWidthPenalty = kNat / 2;
 
 // Open-addressing map from (language, key) to the tables' entries, built once:
 // a lookup per character pair must cost next to nothing.
@@ -110,9 +113,12 @@ constexpr char16_t kHalfWidthKana[] = {
     0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6,
     0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3};
 
+constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x30FB};
+
 struct Symbol {
   char32_t symbol;
   int penalty;
+  bool otherWidth = false;  // half-width katakana or full-width Latin
 };
 
 // Must match symbol() in scripts/gen-encoding-model.py.
@@ -126,10 +132,12 @@ Symbol ToSymbol(char32_t c) {
   }
   if (c >= 0xFF01 && c <= 0xFF5E) {
     Symbol s = ToSymbol(c - 0xFEE0);
-    s.penalty = kWidthPenalty;
+    s.otherWidth = true;
     return s;
   }
-  if (c >= 0xFF66 && c <= 0xFF9D) return {kHalfWidthKana[c - 0xFF66], kWidthPenalty};
+  if (c >= 0xFF66 && c <= 0xFF9D) return {kHalfWidthKana[c - 0xFF66], 0, true};
+  // Half-width 。「」、・
+  if (c >= 0xFF61 && c <= 0xFF65) return {kHalfWidthPunctuation[c - 0xFF61], 0, true};
   if (c < 0x530) return {static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))), 0};
   return {c, 0};
 }
@@ -278,11 +286,12 @@ int Cost(std::string_view utf8, int* nonAscii) {
   int lastScript = 0;
   bool lastLower = false;
   int upperRun = 0;
+  int otherWidth = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
     if (c >= 0x80) ++others;
     if ((c == 0xFF9E || c == 0xFF9F) && symbols.back().symbol >= 0x30A1 &&
-        symbols.back().symbol <= 0x30FA && symbols.back().penalty == kWidthPenalty) {
+        symbols.back().symbol <= 0x30FA && symbols.back().otherWidth) {
       // A half-width sound mark after a half-width letter: part of it.
       symbols.back().penalty += kNat;
       continue;
@@ -305,6 +314,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
     lastScript = script;
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
+    if (s.otherWidth) s.penalty += otherWidth++ == 0 ? kFirstWidthPenalty : kNextWidthPenalty;
     symbols.push_back(s);
   }
   symbols.push_back({U' ', 0});
