@@ -153,7 +153,7 @@ int ScriptOf(char32_t c) {
 }
 
 constexpr int kMixPenalty = 8 * kNat;
-constexpr int kCasePenalty = 3 * kNat;
+constexpr int kCasePenalty = 6 * kNat;
 constexpr int kLatinInRussian = 2 * kNat;
 constexpr int kLatinInJapanese = kNat;
 constexpr int kCapitalsPenalty = kNat;
