@@ -204,6 +204,11 @@ bool IsLetterText(std::string_view utf8) {
   return true;
 }
 
+// A lone letter says little whatever the model thinks of it: it is taken
+// only when every other reading that is a letter is far less likely (и in
+// CP866 against Ё and ｨ), never by the usual margin (à against а).
+constexpr int kLoneMargin = 12 * EncodingModel::kNat;
+
 // How much better (in eighths of a nat) a repaired name must read than the
 // name as it stands.
 constexpr int kRepairMargin = 12 * EncodingModel::kNat;
@@ -357,16 +362,18 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   for (std::size_t k = 1; k < count; ++k) {
     if (readings[k].cost < readings[best].cost) best = k;
   }
-  // A lone letter is ambiguous with every reading that is also a letter;
-  // not when the best reading joins the byte to the next (表 is 0x95 '\').
+  // A lone letter is ambiguous with every reading that is also a letter and
+  // not far behind; not when the best reading joins the byte to the next
+  // (表 is 0x95 '\').
   const bool lone =
       count > 1 && OnlyLoneLetters(bytes) && CodePoints(readings[best].text) == bytes.size();
   const bool implausible = IsImplausible(readings[best].text);
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k == best) continue;
-    if (implausible || (lone ? IsLetterText(readings[k].text)
-                             : readings[k].cost - readings[best].cost < kMargin)) {
+    const int behind = readings[k].cost - readings[best].cost;
+    if (implausible ||
+        (lone ? IsLetterText(readings[k].text) && behind < kLoneMargin : behind < kMargin)) {
       close |= static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
     }
   }

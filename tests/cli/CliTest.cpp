@@ -729,15 +729,15 @@ TEST(CliNames, CyrillicMojibakeAndAmbiguousNames) {
       "\xC3\xA2t\xC3\xA2@\xC3\xA2"
       "C\xC3\xA2\xC3\xAF.txt";  // âtâ@âCâï.txt
   const std::string file = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt";  // ファイル.txt
-  // One letter alone: à in CP1252, а in CP1251, Ю in KOI8-R, р in CP866.
+  // One letter alone: à in CP1252 and а in CP1251 are both words (Ю in
+  // KOI8-R and р in CP866 far less likely).
   const std::string lone = "\xE0.txt";
   const std::string input = cp1251 + "\n" + mojibake + "\n" + lone + "\n";
 
   const Outcome text = RunCli({"--names", "--disable", "all"}, input);
   EXPECT_EQ(text.out, "\\xEF\\xF0\\xE8\\xE2\\xE5\\xF2.txt \u2192 " + privet + " [CP1251]\n" +
                           mojibake + " \u2192 " + file + " [repaired CP932\u2192CP437]\n");
-  EXPECT_NE(text.err.find("\\xE0.txt: ambiguous: CP1252, CP1251, KOI8-R or CP866; choose with "
-                          "--from-encoding"),
+  EXPECT_NE(text.err.find("\\xE0.txt: ambiguous: CP1252 or CP1251; choose with --from-encoding"),
             std::string::npos)
       << text.err;
 
@@ -746,7 +746,7 @@ TEST(CliNames, CyrillicMojibakeAndAmbiguousNames) {
   EXPECT_EQ(o[0]["decoded_from"], "CP1251");
   EXPECT_EQ(o[1]["repaired_from"], "CP932 shown as CP437");
   EXPECT_EQ(o[1]["proposal"], file);
-  EXPECT_EQ(o[2]["ambiguous"], nlohmann::json::array({"CP1252", "CP1251", "KOI8-R", "CP866"}));
+  EXPECT_EQ(o[2]["ambiguous"], nlohmann::json::array({"CP1252", "CP1251"}));
   EXPECT_EQ(o[2]["proposal"], "");
 
   // The user's choice settles an ambiguous name; repair can be turned off

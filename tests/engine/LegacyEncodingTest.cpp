@@ -65,6 +65,8 @@ const RealName kRealNames[] = {
       {"\xE0 jour.csv", Encoding::CP1252, "\xC3\xA0 jour.csv"},  // à jour.csv
       {"est \xE0.docx", Encoding::CP1252, "est \xC3\xA0.docx"},  // est à.docx
       {"\x95\x5C.txt", Encoding::CP932, "\xE8\xA1\xA8.txt"},  // 表.txt
+      // A lone letter that the other tables make a rare letter or a symbol.
+      {"\xA8.txt", Encoding::CP866, "\xD0\xB8.txt"},  // и.txt
       // The hard cases: short EUC-JP kanji words, CP932 whose second byte is
       // "\\", French words starting with é, German ä and ß, Russian in all
       // three Cyrillic encodings.
