@@ -691,8 +691,8 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
 TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
-  // «旧.txt» in CP932, which CP866 reads about as well.
-  const std::string ambiguous = "\x8B\x8C.txt";
+  // «辞.txt» in CP932, which CP866 reads about as well.
+  const std::string ambiguous = "\x8E\xAB.txt";
   // «ファイル.txt» in CP932 bytes shown as CP437: «âtâ@âCâï.txt».
   const std::string mojibake =
       "\xC3\xA2t\xC3\xA2@\xC3\xA2"
@@ -761,7 +761,7 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
             std::make_pair(QStringList{"CP932", "CP866", "Leave as is"}, QString()));
   ASSERT_TRUE(choose(submenu, QStringLiteral("CP932")));
   popup->close();
-  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE6\x97\xA7.txt");
+  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE8\xBE\x9E.txt");
   EXPECT_EQ(cell(ambiguous, Qt::ToolTipRole), QStringLiteral("Decoded from CP932"));
   EXPECT_TRUE(w->PushButtonRun->isEnabled());
 
@@ -769,7 +769,7 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   RuleSidebarModel* rules = w->ListBox1->Rules();
   rules->setData(rules->index(14, 1), Qt::Unchecked, Qt::CheckStateRole);
   w->Reload();
-  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE6\x97\xA7.txt");
+  EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE8\xBE\x9E.txt");
   std::unique_ptr<QMenu> menu(w->ListBoxName->DecodeMenu(rowOf(ambiguous)));
   ASSERT_NE(menu, nullptr);
   submenu = submenuOf(menu.get());
@@ -816,7 +816,7 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
 TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
   MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
-  const std::string ambiguous = "\x8B\x8C.txt";                    // «旧.txt»
+  const std::string ambiguous = "\x8E\xAB.txt";                    // «辞.txt»
   const std::vector<std::string> names = {"\x8E\x91\x97\xBF.txt",  // 資料.txt
                                           "\x93\x8C\x8B\x9E.jpg",  // 東京.jpg
                                           ambiguous};
@@ -838,7 +838,7 @@ TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
     for (int r = 0; r < model->rowCount(); ++r) {
       if (model->Entry(r).currentName != ambiguous) continue;
       EXPECT_EQ(model->Entry(r).note, NameNote::Decoded) << pass;
-      EXPECT_EQ(model->Entry(r).proposedName, "\xE6\x97\xA7.txt") << pass;
+      EXPECT_EQ(model->Entry(r).proposedName, "\xE8\xBE\x9E.txt") << pass;
     }
     w->Reload();
   }
