@@ -69,6 +69,10 @@ WORD_FORMS = set(os.environ.get("FORMS", "").split(",")) - {""}
 # entries only; unmunch makes tens of millions of Italian and Portuguese forms).
 LEXICON_FORMS = {"ru", "en", "fr", "de", "es"}
 SHORT_WORD = int(os.environ.get("SHORT_WORD", "4"))  # longest word of the lexicon, in letters
+# Russian also keeps its five-letter forms (21,076 of them): the Cyrillic
+# tables read each other's small letters as capitals, and a word such as
+# номер against ОПНЕТ needs the lexicon more than any Latin word does.
+LONGER_WORDS = {"ru": 5}
 JA_COST_ONE = 7000     # an ipadic entry of this cost counts once,
 JA_COST_DOUBLE = 1000  # each this much less doubles it,
 JA_MAX_WEIGHT = 64     # up to this
@@ -291,14 +295,15 @@ def word_key(lang_index, syms):
 
 
 def lexicon(lang_index, lang):
-    """The short words of a language (up to SHORT_WORD letters, every form),
-    as keys: a reading made of such words is a real name far more often than
-    one whose short words no dictionary knows."""
+    """The short words of a language (up to SHORT_WORD letters, or its
+    LONGER_WORDS; every form), as keys: a reading made of such words is a
+    real name far more often than one whose short words no dictionary knows."""
     if lang == "ja":
         return set()
     keys = set()
     for w, _k in list(words(lang, lang in LEXICON_FORMS)) + [(w, 1) for w in stop_words(lang)]:
-        if not 1 <= len(w) <= SHORT_WORD or not allowed(lang, w) or not w.isalpha():
+        if not 1 <= len(w) <= LONGER_WORDS.get(lang, SHORT_WORD) or not allowed(lang, w) \
+                or not w.isalpha():
             continue
         keys.add(word_key(lang_index, [symbol(c) for c in w]))
     return keys
@@ -328,7 +333,8 @@ def main():
     w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it and")
     w("// hunspell-pt-pt dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
-    w("// A lexicon of the words of up to %d letters of every language but Japanese;" % SHORT_WORD)
+    w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
+    w("// (%s);" % ", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())))
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
     w("// The stop words of every language but Japanese, of any length, as keys.")
     w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
@@ -368,7 +374,7 @@ def main():
     array("const std::uint8_t kBackoffCosts[]", [b for _, _, b in all_uni], "%d,", 20)
     array("const std::uint32_t kBigramKeys[]", [k for k, _ in all_bi], "0x%08X,", 8)
     array("const std::uint8_t kBigramCosts[]", [c for _, c in all_bi], "%d,", 20)
-    w("const int kShortWord = %d;" % SHORT_WORD)
+    w("const int kShortWord = %d;" % max([SHORT_WORD] + list(LONGER_WORDS.values())))
     array("const std::uint32_t kWordKeys[]", all_words, "0x%08X,", 8)
     array("const std::uint32_t kStopWordKeys[]", all_stops, "0x%08X,", 8)
     array("const std::uint64_t kTrigramKeys[]", [k for k, _ in all_tri], "0x%012X,", 6)

@@ -62,6 +62,9 @@ const RealName kRealNames[] = {
       {"\xEF\xFB\xE9\xE2\xEB\xE9.txt", Encoding::Koi8R, "\xD0\x9E\xD0\xA8\xD0\x98\xD0\x91\xD0\x9A\xD0\x98.txt"},  // ОШИБКИ.txt
       {"\xED\xE5.doc", Encoding::CP1251, "\xD0\xBD\xD0\xB5.doc"},  // не.doc
       {"\xCE\xCF.docx", Encoding::Koi8R, "\xD0\xBD\xD0\xBE.docx"},  // но.docx
+      // Small letters that the other table reads as capitals of no word (ОПНЕТ).
+      {"\xCE\xCF\xCD\xC5\xD2.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xBE\xD0\xBC\xD0\xB5\xD1\x80.txt"},  // номер.txt
+      {"\xCC\xC5\xD7\xC5\xC5.html", Encoding::Koi8R, "\xD0\xBB\xD0\xB5\xD0\xB2\xD0\xB5\xD0\xB5.html"},  // левее.html
       {"\xE0 jour.csv", Encoding::CP1252, "\xC3\xA0 jour.csv"},  // à jour.csv
       {"est \xE0.docx", Encoding::CP1252, "est \xC3\xA0.docx"},  // est à.docx
       {"\x95\x5C.txt", Encoding::CP932, "\xE8\xA1\xA8.txt"},  // 表.txt
