@@ -32,6 +32,7 @@ Usage: scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp
 The output is written with numeric code points only, so no tool that
 normalizes text can change it; keep it away from clang-format.
 """
+import functools
 import glob
 import math
 import os
@@ -104,6 +105,11 @@ def symbol(ch):
     return cp
 
 
+def quantize(cost):
+    """A cost in nats as the tables store it."""
+    return max(0, min(MAX_COST, int(round(cost * SCALE))))
+
+
 def ja_weight(cost):
     """How often an ipadic entry counts: its word cost (the fourth column) is
     about -log of its frequency, so frequent words count more. Without this
@@ -111,7 +117,15 @@ def ja_weight(cost):
     return max(1, min(JA_MAX_WEIGHT, int(round(2 ** ((JA_COST_ONE - cost) / JA_COST_DOUBLE)))))
 
 
+@functools.lru_cache(maxsize=None)
 def words(lang, forms=False):
+    """A language's words with their weights, read (and for forms, expanded
+    by unmunch) once: the bigrams, trigrams, lexicon and kanji pairs share
+    them."""
+    return tuple(read_words(lang, forms))
+
+
+def read_words(lang, forms):
     if lang == "ja":
         for path in sorted(glob.glob("/usr/share/mecab/dic/ipadic/*.csv")):
             with open(path, encoding="euc_jp", errors="strict") as f:
@@ -181,8 +195,7 @@ def model(lang):
     p_uni = {s: (c + 0.5) / (n + 0.5 * v) for s, c in uni.items()}
     oov = -math.log(0.5 / (n + 0.5 * v)) + 2.0
 
-    def q(cost):
-        return max(0, min(MAX_COST, int(round(cost * SCALE))))
+    q = quantize
 
     # Witten-Bell: the weight of unseen continuations of a symbol grows with
     # the number of different symbols seen after it.
@@ -239,9 +252,7 @@ def trigrams(lang, p_bigram):
             tri[(a, b, c)] = tri.get((a, b, c), 0) + k
             ctx[(a, b)] = ctx.get((a, b), 0) + k
 
-    def q(cost):
-        return max(0, min(MAX_COST, int(round(cost * SCALE))))
-
+    q = quantize
     tris = []
     for (a, b, c), n in tri.items():
         t = types[(a, b)]
@@ -294,29 +305,30 @@ def word_key(lang_index, syms):
     return h
 
 
+def word_keys(lang_index, lang, candidates, longest):
+    """The keys of the words among `candidates` that the language writes,
+    of up to `longest` letters."""
+    keys = set()
+    for w in candidates:
+        if 1 <= len(w) <= longest and allowed(lang, w) and w.isalpha():
+            keys.add(word_key(lang_index, [symbol(c) for c in w]))
+    return keys
+
+
 def lexicon(lang_index, lang):
     """The short words of a language (up to SHORT_WORD letters, or its
     LONGER_WORDS; every form), as keys: a reading made of such words is a
     real name far more often than one whose short words no dictionary knows."""
     if lang == "ja":
         return set()
-    keys = set()
-    for w, _k in list(words(lang, lang in LEXICON_FORMS)) + [(w, 1) for w in stop_words(lang)]:
-        if not 1 <= len(w) <= LONGER_WORDS.get(lang, SHORT_WORD) or not allowed(lang, w) \
-                or not w.isalpha():
-            continue
-        keys.add(word_key(lang_index, [symbol(c) for c in w]))
-    return keys
+    candidates = [w for w, _k in words(lang, lang in LEXICON_FORMS)] + list(stop_words(lang))
+    return word_keys(lang_index, lang, candidates, LONGER_WORDS.get(lang, SHORT_WORD))
 
 
 def stop_keys(lang_index, lang):
     """The language's stop words (its most frequent words, of any length) as
     keys: such a word is stronger evidence for a reading than a rare one."""
-    keys = set()
-    for w in stop_words(lang):
-        if allowed(lang, w) and w.isalpha():
-            keys.add(word_key(lang_index, [symbol(c) for c in w]))
-    return keys
+    return word_keys(lang_index, lang, list(stop_words(lang)), sys.maxsize)
 
 
 def main():

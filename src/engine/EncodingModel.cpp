@@ -142,16 +142,6 @@ Symbol ToSymbol(char32_t c) {
   return {c, 0};
 }
 
-// 1 for a Latin letter, 2 for a Cyrillic one, 3 for a Greek one, else 0.
-int ScriptOf(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
-  if (c < 0xC0) return 0;
-  if (c < 0x250) return (c == 0xD7 || c == 0xF7) ? 0 : 1;
-  if (c >= 0x391 && c <= 0x3C9) return 3;
-  if (c >= 0x400 && c <= 0x4FF) return 2;
-  return 0;
-}
-
 constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 6 * kNat;
 constexpr int kLatinInRussian = 2 * kNat;
@@ -181,17 +171,8 @@ std::uint32_t WordKey(int lang, const Symbol* word, std::size_t length) {
   return h;
 }
 
-bool IsKnownWord(int lang, const Symbol* word, std::size_t length) {
-  const Table::Language& l = Table::kLanguages[lang];
-  const std::uint32_t key = WordKey(lang, word, length);
-  return std::binary_search(Table::kWordKeys + l.wordBegin, Table::kWordKeys + l.wordEnd, key);
-}
-
-bool IsStopWord(int lang, const Symbol* word, std::size_t length) {
-  const Table::Language& l = Table::kLanguages[lang];
-  const std::uint32_t key = WordKey(lang, word, length);
-  return std::binary_search(Table::kStopWordKeys + l.stopBegin, Table::kStopWordKeys + l.stopEnd,
-                            key);
+bool Holds(const std::uint32_t* keys, int begin, int end, std::uint32_t key) {
+  return std::binary_search(keys + begin, keys + end, key);
 }
 
 bool IsBoundary(char32_t symbol) {
@@ -213,10 +194,11 @@ int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
     while (j < end && !IsBoundary(symbols[j].symbol)) beyondAscii |= symbols[j++].symbol >= 0x80;
     const std::size_t length = j - i;
     if (beyondAscii) {
-      if (length >= 2 && IsStopWord(lang, &symbols[i], length)) {
+      const std::uint32_t key = WordKey(lang, &symbols[i], length);
+      if (length >= 2 && Holds(Table::kStopWordKeys, l.stopBegin, l.stopEnd, key)) {
         cost -= kStopWord;
       } else if (length <= static_cast<std::size_t>(Table::kShortWord) &&
-                 IsKnownWord(lang, &symbols[i], length)) {
+                 Holds(Table::kWordKeys, l.wordBegin, l.wordEnd, key)) {
         cost -= kKnownWord;
       }
     }
@@ -272,6 +254,15 @@ bool IsJapaneseScript(char32_t c) {
 }
 
 }  // namespace
+
+int ScriptOf(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
+  if (c < 0xC0) return 0;
+  if (c < 0x250) return (c == 0xD7 || c == 0xF7) ? 0 : 1;
+  if (c >= 0x391 && c <= 0x3C9) return 3;
+  if (c >= 0x400 && c <= 0x4FF) return 2;
+  return 0;
+}
 
 int Cost(std::string_view utf8, int* nonAscii) {
   const Index& index = TheIndex();

@@ -18,4 +18,8 @@ constexpr int kNat = 8;
 // that are not ASCII.
 int Cost(std::string_view utf8, int* nonAscii = nullptr);
 
+// The script of a letter as the model tells them apart: 1 Latin (ASCII or
+// beyond), 2 Cyrillic, 3 Greek; 0 for anything else.
+int ScriptOf(char32_t c);
+
 }  // namespace EncodingModel

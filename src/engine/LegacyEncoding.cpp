@@ -176,14 +176,11 @@ bool IsImplausible(std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
     if ((c >= 0x2500 && c <= 0x25FF) || c == 0x2219 || c == 0x221A) return true;
-    const bool latin = (c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ||
-                       (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7);
-    const bool cyrillic = c >= 0x400 && c <= 0x4FF;
-    if (!latin && !cyrillic) {
+    const int now = EncodingModel::ScriptOf(c);
+    if (now != 1 && now != 2) {
       script = 0;
       continue;
     }
-    const int now = latin ? 1 : 2;
     if (script != 0 && script != now) return true;
     script = now;
   }
@@ -192,7 +189,7 @@ bool IsImplausible(std::string_view utf8) {
 
 std::size_t CodePoints(std::string_view utf8) {
   std::size_t n = 0;
-  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  for (char c : utf8) n += Utf8::IsContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
   return n;
 }
 
