@@ -9,7 +9,7 @@ manpages-de, and the translated message catalogues (.mo) installed under
 they are not project dependencies.
 
 Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
-       [--seed S] [--no-peers] [--show-wrong K]
+       [--seed S] [--no-peers] [--show-wrong K] [--long]
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
 A second table splits off the names whose only letters are single letters
@@ -86,6 +86,7 @@ WORD = {
     "zh_CN": r"[\u4e00-\u9fff]+",
     "sv": r"[A-Za-zÅÄÖåäö]+",
 }
+LONG = False  # names of whole stretches of phrases (--long)
 JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
 
 
@@ -113,7 +114,15 @@ def phrases(lang, rng, count):
     seen = set()
     out = []
     for line in lines:
-        if lang in ("ja", "zh_CN"):
+        if lang == "ja" and LONG:
+            runs = [m.span() for m in re.finditer(JA, line)]
+            if not runs:
+                continue
+            a, b = rng.choice(runs)
+            b = min(len(line), b + rng.randrange(0, 12))
+            core = re.sub(r"[/\x00-\x1f\\]", " ", line[a:b])
+            core = re.sub(r"\s+", " ", core).strip()
+        elif lang in ("ja", "zh_CN"):
             runs = re.findall(JA if lang == "ja" else WORD[lang], line)
             runs = [r for r in runs if 2 <= len(r) <= 12]
             if not runs:
@@ -121,6 +130,16 @@ def phrases(lang, rng, count):
             core = rng.choice(runs)
             if rng.random() < 0.2 and len(runs) > 1:
                 core += rng.choice(["_", " ", ""]) + rng.choice(runs)
+        elif LONG:
+            # A stretch of the line as it stands, punctuation and all.
+            spans = [m.span() for m in re.finditer(WORD[lang], line)]
+            if len(spans) < 2:
+                continue
+            i = rng.randrange(len(spans) - 1)
+            k = rng.randint(2, 8)
+            j = min(len(spans), i + k) - 1
+            core = re.sub(r"[/\x00-\x1f\\]", " ", line[spans[i][0]:spans[j][1]])
+            core = re.sub(r"\s+", " ", core).strip()
         else:
             words = re.findall(WORD[lang], line)
             if not words:
@@ -242,7 +261,11 @@ def main():
     ap.add_argument("--seed", type=int, default=23)
     ap.add_argument("--no-peers", action="store_true")
     ap.add_argument("--show-wrong", type=int, default=0)
+    ap.add_argument("--long", action="store_true",
+                    help="names of two to eight words of a phrase with their punctuation")
     args = ap.parse_args()
+    global LONG
+    LONG = args.long
     rng = random.Random(args.seed)
     corpus = {}
     for lang in CLEAN_LANGS:

@@ -115,10 +115,63 @@ constexpr char16_t kHalfWidthKana[] = {
 
 constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x30FB};
 
+// Quotes, dashes and the like that phrases carry into names as they stand
+// («…», l’un, „…“): punctuation like ASCII's, not letters no dictionary
+// holds. Each may stand between words, digits or other punctuation (© 2001,
+// 0…9; the degree sign only after a number); some may also open a word (stand before it), close one
+// (stand after it), or join two (the apostrophe). Guillemets open and close
+// Latin and Cyrillic words the French and Russian way («…») and Latin ones
+// the German way too (»…«). The tables keep them as the characters they are
+// (ipadic has a few); where one fits a name it is read as punctuation.
+enum Typographic : std::uint8_t {
+  kBetween = 1,
+  kOpens = 2,
+  kCloses = 4,
+  kOpensLatin = 8,
+  kClosesLatin = 16,
+  kJoins = 32,
+  kAfterNumber = 64  // only right after a digit (90°)
+};
+
+int TypographicUse(char32_t c) {
+  switch (c) {
+    case 0xB0:  // °
+      return kAfterNumber;
+    case 0xA7:    // §
+    case 0xA9:    // ©
+    case 0x20AC:  // €
+    case 0x2116:  // №
+      return kBetween;
+    case 0xAB:    // «
+    case 0x2039:  // ‹
+      return kBetween | kOpens | kClosesLatin;
+    case 0xBB:    // »
+    case 0x203A:  // ›
+      return kBetween | kCloses | kOpensLatin;
+    case 0x2013:  // –
+    case 0x2014:  // —
+    case 0x2018:  // ‘
+    case 0x201C:  // “
+      return kBetween | kOpens | kCloses;
+    case 0x201E:  // „
+      return kBetween | kOpens;
+    case 0x201D:  // ”
+    case 0x2026:  // …
+      return kBetween | kCloses;
+    case 0x2019:  // ’
+      return kBetween | kCloses | kJoins;
+    default:
+      return 0;
+  }
+}
+
 struct Symbol {
   char32_t symbol;
   int penalty;
   bool otherWidth = false;  // half-width katakana or full-width Latin
+  int typographic = 0;      // TypographicUse(); costs kTypographic where it fits
+  char32_t raw = 0;         // the character itself, for one that does not fit
+  bool misplaced = false;
 };
 
 // Must match symbol() in scripts/gen-encoding-model.py.
@@ -142,6 +195,11 @@ Symbol ToSymbol(char32_t c) {
   return {c, 0};
 }
 
+// What a quote or dash costs where it may stand (see Cost): no dictionary
+// holds one, yet phrases carry them into names.
+constexpr int kTypographic = 3 * kNat;
+constexpr int kMisplacedTypographic = 4 * kNat;
+
 constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 6 * kNat;
 constexpr int kLatinInRussian = 2 * kNat;
@@ -157,6 +215,11 @@ constexpr int kKnownWord = 4 * kNat;
 // still (не against эх, также against рюйфе). A single letter says too little
 // whatever it is.
 constexpr int kStopWord = 6 * kNat;
+// A Latin letter beyond ASCII that is no word of the language, alone before
+// a quote or other punctuation: the Â of UTF-8 « shown as CP1252 (Â«).
+// Cyrillic has too many one-letter abbreviations (г., т.) for this to hold
+// there.
+constexpr int kUnknownLetterWord = 4 * kNat;
 
 std::uint32_t WordKey(int lang, const Symbol* word, std::size_t length) {
   std::uint32_t h = 0x811C9DC5u;
@@ -200,6 +263,9 @@ int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
       } else if (length <= static_cast<std::size_t>(Table::kShortWord) &&
                  Holds(Table::kWordKeys, l.wordBegin, l.wordEnd, key)) {
         cost -= kKnownWord;
+      } else if (length == 1 && ScriptOf(symbols[i].symbol) == 1 && j < end &&
+                 symbols[j].symbol == U'!') {
+        cost += kUnknownLetterWord;
       }
     }
     i = j;
@@ -253,44 +319,37 @@ bool IsJapaneseScript(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-}  // namespace
-
-int ScriptOf(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
-  if (c < 0xC0) return 0;
-  if (c < 0x250) return (c == 0xD7 || c == 0xF7) ? 0 : 1;
-  if (c >= 0x391 && c <= 0x3C9) return 3;
-  if (c >= 0x400 && c <= 0x4FF) return 2;
-  return 0;
-}
-
-int Cost(std::string_view utf8, int* nonAscii) {
-  const Index& index = TheIndex();
-  thread_local std::vector<Symbol> symbols;
-  symbols.clear();
-  symbols.push_back({U' ', 0});
+struct Scripts {
   bool japanese = false;
   bool cyrillic = false;
   bool latin = false;
   bool greek = false;
-  int others = 0;
+  int nonAscii = 0;
+};
+
+// The name as the model's symbols between two word boundaries, with what
+// each costs beyond the tables; and which scripts it writes.
+Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
+  symbols.clear();
+  symbols.push_back({U' ', 0});
+  Scripts scripts;
   int lastScript = 0;
   bool lastLower = false;
   int upperRun = 0;
   int otherWidth = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
-    if (c >= 0x80) ++others;
+    if (c >= 0x80) ++scripts.nonAscii;
     if ((c == 0xFF9E || c == 0xFF9F) && symbols.back().symbol >= 0x30A1 &&
         symbols.back().symbol <= 0x30FA && symbols.back().otherWidth) {
       // A half-width sound mark after a half-width letter: part of it.
       symbols.back().penalty += kNat;
       continue;
     }
-    if (IsJapaneseScript(c)) japanese = true;
-    if (c >= 0x400 && c <= 0x4FF) cyrillic = true;
-    if (c >= 0x80 && c < 0x370) latin = true;
-    if (c >= 0x391 && c <= 0x3C9) greek = true;
+    if (IsJapaneseScript(c)) scripts.japanese = true;
+    if (c >= 0x400 && c <= 0x4FF) scripts.cyrillic = true;
+    if (c >= 0x80 && c < 0x370) scripts.latin = true;
+    if (c >= 0x391 && c <= 0x3C9) scripts.greek = true;
     Symbol s = ToSymbol(c);
     // Latin and Cyrillic letters inside one word, and a capital after a small
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
@@ -306,79 +365,154 @@ int Cost(std::string_view utf8, int* nonAscii) {
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
     if (s.otherWidth) s.penalty += otherWidth++ == 0 ? kFirstWidthPenalty : kNextWidthPenalty;
+    if (const int use = TypographicUse(c)) {
+      s.typographic = use;
+      s.raw = s.symbol;
+      s.symbol = U'!';
+    }
     symbols.push_back(s);
   }
   symbols.push_back({U' ', 0});
-  if (nonAscii != nullptr) *nonAscii = others;
-  // Where the extension starts: Latin letters before it cost a Russian or
-  // Japanese reading a little, as such a name is seldom mostly Latin (a lone
-  // letter among Latin words is à or ß, not а, Я or ﾋ).
-  std::size_t extension = symbols.size();
-  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
-    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) {
-      extension = i;
-      break;
-    }
-  }
-  if (!japanese && !cyrillic) latin = true;
+  return scripts;
+}
 
+// Inside a word, right after another or beside a Greek letter, quotes and
+// the like are what a wrong table makes of letters (‚И‚а for CP932 kana, Ã–
+// and Ã© for UTF-8 Ö and é, ’n–К for 地面, «Γ for CP866 от shown as CP437):
+// those go back to being the characters they are, at a cost.
+void PlaceTypographic(std::vector<Symbol>& symbols) {
+  const auto latinLetter = [](const Symbol& n) {
+    return n.typographic == 0 && ScriptOf(n.symbol) == 1;
+  };
+  const auto latinOrCyrillic = [](const Symbol& n) {
+    return n.typographic == 0 && (ScriptOf(n.symbol) == 1 || ScriptOf(n.symbol) == 2);
+  };
+  const auto edge = [](const Symbol& n) { return n.typographic == 0 && IsBoundary(n.symbol); };
+  for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
+    Symbol& s = symbols[i];
+    if (s.typographic == 0) continue;
+    const Symbol& before = symbols[i - 1];
+    const Symbol& after = symbols[i + 1];
+    const bool fits =
+        before.typographic == 0 &&
+        ((s.typographic & kAfterNumber ? before.symbol == U'0' : edge(before) && edge(after)) ||
+         ((s.typographic & kOpens) && edge(before) && latinOrCyrillic(after)) ||
+         ((s.typographic & kOpensLatin) && edge(before) && latinLetter(after)) ||
+         ((s.typographic & kCloses) && edge(after) && latinOrCyrillic(before)) ||
+         ((s.typographic & kClosesLatin) && edge(after) && latinLetter(before)) ||
+         ((s.typographic & kJoins) && latinOrCyrillic(before) && latinOrCyrillic(after)));
+    if (!fits) s.misplaced = true;
+  }
+  for (Symbol& s : symbols) {
+    if (s.misplaced) s = {s.raw, s.penalty + kMisplacedTypographic};
+  }
+}
+
+// Where the extension starts: Latin letters before it cost a Russian or
+// Japanese reading a little, as such a name is seldom mostly Latin (a lone
+// letter among Latin words is à or ß, not а, Я or ﾋ).
+std::size_t ExtensionStart(const std::vector<Symbol>& symbols) {
+  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
+    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) return i;
+  }
+  return symbols.size();
+}
+
+// The cost of the symbols in `lang`, given up once it reaches `best`.
+int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbols,
+                 std::size_t extension, int best) {
+  const int oov = Table::kLanguages[lang].oov;
+  const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
+  int cost = 0;
+  for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
+    const char32_t p = symbols[i - 1].symbol;
+    const char32_t c = symbols[i].symbol;
+    cost += symbols[i].penalty;
+    if (symbols[i].typographic != 0) {
+      cost += kTypographic;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z' && i < extension) {
+      if (lang == kRussian) cost += kLatinInRussian;
+      if (lang == kJapanese) cost += kLatinInJapanese;
+    }
+    const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
+    if (trigrams && l == lang && p < 0x10000 && c < 0x10000) {
+      // A word starts in the context (space, space), as the trigrams were learnt.
+      const char32_t a = p == U' ' ? U' ' : symbols[i - 2].symbol;
+      if (a < 0x10000) {
+        const std::uint64_t triple = static_cast<std::uint64_t>(a) << 32 | p << 16 | c;
+        const int tri = index.Get(Index::TriKey(lang, triple));
+        if (tri >= 0) {
+          cost += tri;
+          continue;
+        }
+        const int context = index.Get(Index::ContextKey(lang, (a << 16) | p));
+        if (context >= 0) cost += context;
+      }
+    }
+    cost += BigramCost(index, l, p, c, oov);
+  }
+  return cost + WordCost(lang, symbols, extension);
+}
+
+// No Greek dictionary is at hand: its letters are taken as equally likely,
+// which is enough for Greek written on purpose to read better than what
+// another table makes of it.
+int GreekCost(const Index& index, const std::vector<Symbol>& symbols, int best) {
+  int cost = 0;
+  for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
+    const char32_t p = symbols[i - 1].symbol;
+    const char32_t c = symbols[i].symbol;
+    cost += symbols[i].penalty;
+    if (symbols[i].typographic != 0) {
+      cost += kTypographic;
+      continue;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9) {
+      cost += kGreekLetter;
+      continue;
+    }
+    const int bi = (p < 0x80 && c < 0x80) ? index.Get(Index::BiKey(kEnglish, (p << 16) | c)) : -1;
+    if (bi >= 0) {
+      cost += bi;
+      continue;
+    }
+    const int cur = index.Get(Index::UniKey(kEnglish, c));
+    cost += cur >= 0 ? (cur & 0xFF) : Table::kLanguages[kEnglish].oov;
+  }
+  return cost;
+}
+
+}  // namespace
+
+int ScriptOf(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 1;
+  if (c < 0xC0) return 0;
+  if (c < 0x250) return (c == 0xD7 || c == 0xF7) ? 0 : 1;
+  if (c >= 0x391 && c <= 0x3C9) return 3;
+  if (c >= 0x400 && c <= 0x4FF) return 2;
+  return 0;
+}
+
+int Cost(std::string_view utf8, int* nonAscii) {
+  const Index& index = TheIndex();
+  thread_local std::vector<Symbol> symbols;
+  Scripts scripts = ReadSymbols(utf8, symbols);
+  if (nonAscii != nullptr) *nonAscii = scripts.nonAscii;
+  PlaceTypographic(symbols);
+  const std::size_t extension = ExtensionStart(symbols);
+  if (!scripts.japanese && !scripts.cyrillic) scripts.latin = true;
   int best = std::numeric_limits<int>::max();
   for (int lang = 0; lang < kLanguageCount; ++lang) {
-    if (lang == kJapanese ? !japanese : lang == kRussian ? !cyrillic : !latin) continue;
-    const int oov = Table::kLanguages[lang].oov;
-    const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
-    int cost = 0;
-    for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
-      const char32_t p = symbols[i - 1].symbol;
-      const char32_t c = symbols[i].symbol;
-      cost += symbols[i].penalty;
-      if (c >= 'a' && c <= 'z' && i < extension) {
-        if (lang == kRussian) cost += kLatinInRussian;
-        if (lang == kJapanese) cost += kLatinInJapanese;
-      }
-      const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
-      if (trigrams && l == lang && p < 0x10000 && c < 0x10000) {
-        // A word starts in the context (space, space), as the trigrams were learnt.
-        const char32_t a = p == U' ' ? U' ' : symbols[i - 2].symbol;
-        if (a < 0x10000) {
-          const std::uint64_t triple = static_cast<std::uint64_t>(a) << 32 | p << 16 | c;
-          const int tri = index.Get(Index::TriKey(lang, triple));
-          if (tri >= 0) {
-            cost += tri;
-            continue;
-          }
-          const int context = index.Get(Index::ContextKey(lang, (a << 16) | p));
-          if (context >= 0) cost += context;
-        }
-      }
-      cost += BigramCost(index, l, p, c, oov);
+    if (lang == kJapanese  ? !scripts.japanese
+        : lang == kRussian ? !scripts.cyrillic
+                           : !scripts.latin) {
+      continue;
     }
-    cost += WordCost(lang, symbols, extension);
-    if (cost < best) best = cost;
+    best = std::min(best, LanguageCost(index, lang, symbols, extension, best));
   }
-  if (greek) {
-    // No Greek dictionary is at hand: its letters are taken as equally
-    // likely, which is enough for Greek written on purpose to read better
-    // than what another table makes of it.
-    int cost = 0;
-    for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
-      const char32_t p = symbols[i - 1].symbol;
-      const char32_t c = symbols[i].symbol;
-      cost += symbols[i].penalty;
-      if (c >= 0x3B1 && c <= 0x3C9) {
-        cost += kGreekLetter;
-        continue;
-      }
-      const int bi = (p < 0x80 && c < 0x80) ? index.Get(Index::BiKey(kEnglish, (p << 16) | c)) : -1;
-      if (bi >= 0) {
-        cost += bi;
-        continue;
-      }
-      const int cur = index.Get(Index::UniKey(kEnglish, c));
-      cost += cur >= 0 ? (cur & 0xFF) : Table::kLanguages[kEnglish].oov;
-    }
-    if (cost < best) best = cost;
-  }
+  if (scripts.greek) best = std::min(best, GreekCost(index, symbols, best));
   return best;
 }
 

@@ -364,13 +364,19 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   // (表 is 0x95 '\').
   const bool lone =
       count > 1 && OnlyLoneLetters(bytes) && CodePoints(readings[best].text) == bytes.size();
+  // ...and a reading that makes the letter a sign («›.odt») is no better
+  // than the letters.
+  const bool loneSign = lone && !IsLetterText(readings[best].text);
   const bool implausible = IsImplausible(readings[best].text);
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k == best) continue;
     const int behind = readings[k].cost - readings[best].cost;
-    if (implausible ||
-        (lone ? IsLetterText(readings[k].text) && behind < kLoneMargin : behind < kMargin)) {
+    // A reading no real name would have is no rival either (the └ that
+    // KOI8-R makes of „ in CP1252).
+    if (!implausible && IsImplausible(readings[k].text)) continue;
+    if (implausible || (lone ? IsLetterText(readings[k].text) && (loneSign || behind < kLoneMargin)
+                             : behind < kMargin)) {
       close |= static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
     }
   }

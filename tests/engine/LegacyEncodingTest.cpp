@@ -96,6 +96,16 @@ const RealName kRealNames[] = {
       // words decides (не, not МЕ or ОЕ).
       {"\xCE\xC5.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB5.txt"},  // не.txt
       {"\xCB\xCC\xC0\xDE \xCE\xC5.docx", Encoding::Koi8R, "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xD0\xBD\xD0\xB5.docx"},  // ключ не.docx
+      // Phrases keep their quotes, dashes and signs; the tables that read them
+      // as half-width kana (« as ｫ) or box drawing must not win.
+      {"Dossier \xAB Photos \xBB.zip", Encoding::CP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier « Photos ».zip
+      {"l\x92ouverture du fichier.pdf", Encoding::CP1252, "l\xE2\x80\x99ouverture du fichier.pdf"},  // l’ouverture du fichier.pdf
+      {"Datei \xBB" "Bericht\xAB.pdf", Encoding::CP1252, "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf"},  // Datei »Bericht«.pdf
+      {"Feld \x84Name\x93.doc", Encoding::CP1252, "Feld \xE2\x80\x9EName\xE2\x80\x9C.doc"},  // Feld „Name“.doc
+      {"Drehung um 90\xB0.txt", Encoding::CP1252, "Drehung um 90\xC2\xB0.txt"},  // Drehung um 90°.txt
+      {"\xC3\xEB\xE0\xE2\xE0 1 \x97 \xC2\xE2\xE5\xE4\xE5\xED\xE8\xE5.doc", Encoding::CP1251, "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 1 \xE2\x80\x94 \xD0\x92\xD0\xB2\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5.doc"},  // Глава 1 — Введение.doc
+      {"\xCF\xF0\xE8\xEA\xE0\xE7 \xB9 5.doc", Encoding::CP1251, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBA\xD0\xB0\xD0\xB7 \xE2\x84\x96 5.doc"},  // Приказ № 5.doc
+      {"\xCF\xE8\xF1\xFC\xEC\xEE \xAB\xCE\xF2\xF7\xB8\xF2\xBB.doc", Encoding::CP1251, "\xD0\x9F\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE \xC2\xAB\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82\xC2\xBB.doc"},  // Письмо «Отчёт».doc
 };
 // clang-format on
 
@@ -170,6 +180,8 @@ const Mojibake kMojibake[] = {
       {"\xC3\x90\xC2\xBF\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xE2\x80\x9A", Repair::Utf8AsCP1252, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // Ð¿Ñ€Ð¸Ð²ÐµÑ‚ -> привет
       {"\xC3\x84\xCE\x93\xCF\x84\xC2\xB1\xCE\x93 \xC2\xBA\xC3\xA1 2004.doc", Repair::CP866AsCP437, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // ÄΓτ±Γ ºá 2004.doc -> Отчёт за 2004.doc
       {"\xC2\xA1\xC3\x91.txt", Repair::CP866AsCP437, "\xD0\xBD\xD0\xB5.txt"},  // ¡Ñ.txt -> не.txt: two letters are enough
+      {"Dossier \xC3\x82\xC2\xAB Photos \xC3\x82\xC2\xBB.zip", Repair::Utf8AsCP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier Â« Photos Â».zip -> Dossier « Photos ».zip
+      {"Datei \xC3\x82\xC2\xBB" "Bericht\xC3\x82\xC2\xAB.pdf", Repair::Utf8AsCP1252, "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf"},  // Datei Â»BerichtÂ«.pdf -> Datei »Bericht«.pdf
 };
 
 // Clean names, some of which look a little like mojibake.
@@ -188,6 +200,10 @@ const char* const kClean[] = {
       "\xC3\x89T\xC3\x89 2004.doc",  // ÉTÉ 2004.doc
       "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",  // привет.txt
       "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB1" "5\xC2\xB0.csv",  // Größe ±5°.csv
+      // Guillemets are CP437's о and п of CP866: not Russian for that.
+      "Dossier \xC2\xAB Photos \xC2\xBB.zip",  // Dossier « Photos ».zip
+      "ist \xC2\xBB" "1\xC2\xAB oder \xC2\xBB" "0\xC2\xAB.jpg",  // ist »1« oder »0«.jpg
+      "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf",  // Datei »Bericht«.pdf
 
 };
 // clang-format on
