@@ -209,6 +209,10 @@ constexpr int kLoneMargin = 12 * EncodingModel::kNat;
 // How much better (in eighths of a nat) a repaired name must read than the
 // name as it stands.
 constexpr int kRepairMargin = 12 * EncodingModel::kNat;
+// UTF-8 shown as CP1252 says more by its shape alone: every character beyond
+// ASCII must pair up into a valid UTF-8 sequence (Ã© for é), which clean
+// text hardly ever does.
+constexpr int kUtf8RepairMargin = 8 * EncodingModel::kNat;
 
 }  // namespace
 
@@ -501,7 +505,8 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     if (!accept(candidate) || candidate == utf8) return;
     const int cost = EncodingModel::Cost(candidate);
     if (originalCost < 0) originalCost = EncodingModel::Cost(utf8);
-    if (cost + kRepairMargin > originalCost || cost >= bestCost) return;
+    const int margin = flow == Repair::Utf8AsCP1252 ? kUtf8RepairMargin : kRepairMargin;
+    if (cost + margin > originalCost || cost >= bestCost) return;
     bestCost = cost;
     best = flow;
     out = candidate;
