@@ -204,6 +204,9 @@ constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 6 * kNat;
 constexpr int kLatinInRussian = 2 * kNat;
 constexpr int kLatinInJapanese = kNat;
+// Only so many where the Russian reading has a word of its own: a Russian
+// name that quotes a long English path or product name is still Russian.
+constexpr int kLatinLettersCounted = 8;
 constexpr int kCapitalsPenalty = kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
@@ -324,6 +327,7 @@ struct Scripts {
   bool cyrillic = false;
   bool latin = false;
   bool greek = false;
+  bool cyrillicWord = false;  // two Cyrillic letters in a row
   int nonAscii = 0;
 };
 
@@ -355,6 +359,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
     const int script = ScriptOf(c);
     if (script != 0 && lastScript != 0 && script != lastScript) s.penalty += kMixPenalty;
+    if (script == 2 && lastScript == 2) scripts.cyrillicWord = true;
     const bool upper = u_isupper(static_cast<UChar32>(c));
     const bool lower = u_islower(static_cast<UChar32>(c));
     if (c >= 0x80 && ((lastLower && upper) || (upperRun >= 2 && lower))) s.penalty += kCasePenalty;
@@ -420,10 +425,13 @@ std::size_t ExtensionStart(const std::vector<Symbol>& symbols) {
 
 // The cost of the symbols in `lang`, given up once it reaches `best`.
 int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbols,
-                 std::size_t extension, int best) {
+                 std::size_t extension, const Scripts& scripts, int best) {
+  const int latinCounted =
+      scripts.cyrillicWord ? kLatinLettersCounted : std::numeric_limits<int>::max();
   const int oov = Table::kLanguages[lang].oov;
   const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
   int cost = 0;
+  int latinLetters = 0;
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
@@ -433,7 +441,7 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
       continue;
     }
     if (c >= 'a' && c <= 'z' && i < extension) {
-      if (lang == kRussian) cost += kLatinInRussian;
+      if (lang == kRussian && latinLetters++ < latinCounted) cost += kLatinInRussian;
       if (lang == kJapanese) cost += kLatinInJapanese;
     }
     const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
@@ -510,7 +518,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
                            : !scripts.latin) {
       continue;
     }
-    best = std::min(best, LanguageCost(index, lang, symbols, extension, best));
+    best = std::min(best, LanguageCost(index, lang, symbols, extension, scripts, best));
   }
   if (scripts.greek) best = std::min(best, GreekCost(index, symbols, best));
   return best;

@@ -96,6 +96,9 @@ const RealName kRealNames[] = {
       // words decides (не, not МЕ or ОЕ).
       {"\xCE\xC5.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB5.txt"},  // не.txt
       {"\xCB\xCC\xC0\xDE \xCE\xC5.docx", Encoding::Koi8R, "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xD0\xBD\xD0\xB5.docx"},  // ключ не.docx
+      // Russian names that quote English words are still Russian.
+      {"\xC6\xC1\xCA\xCC Documentation powerpc ppc_htab.txt.pdf", Encoding::Koi8R, "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB Documentation powerpc ppc_htab.txt.pdf"},  // файл Documentation powerpc ppc_htab.txt.pdf
+      {"\xEF\xD4\xDE\xA3\xD4 Microsoft Word.docx", Encoding::Koi8R, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 Microsoft Word.docx"},  // Отчёт Microsoft Word.docx
       // Phrases keep their quotes, dashes and signs; the tables that read them
       // as half-width kana (« as ｫ) or box drawing must not win.
       {"Dossier \xAB Photos \xBB.zip", Encoding::CP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier « Photos ».zip
@@ -180,6 +183,7 @@ const Mojibake kMojibake[] = {
       {"\xC3\x90\xC2\xBF\xC3\x91\xE2\x82\xAC\xC3\x90\xC2\xB8\xC3\x90\xC2\xB2\xC3\x90\xC2\xB5\xC3\x91\xE2\x80\x9A", Repair::Utf8AsCP1252, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // Ð¿Ñ€Ð¸Ð²ÐµÑ‚ -> привет
       {"\xC3\x84\xCE\x93\xCF\x84\xC2\xB1\xCE\x93 \xC2\xBA\xC3\xA1 2004.doc", Repair::CP866AsCP437, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2004.doc"},  // ÄΓτ±Γ ºá 2004.doc -> Отчёт за 2004.doc
       {"\xC2\xA1\xC3\x91.txt", Repair::CP866AsCP437, "\xD0\xBD\xD0\xB5.txt"},  // ¡Ñ.txt -> не.txt: two letters are enough
+      {"aurait d\xC3\x83\xC2\xBB-912.csv", Repair::Utf8AsCP1252, "aurait d\xC3\xBB-912.csv"},  // aurait dÃ»-912.csv -> aurait dû-912.csv
       {"Dossier \xC3\x82\xC2\xAB Photos \xC3\x82\xC2\xBB.zip", Repair::Utf8AsCP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier Â« Photos Â».zip -> Dossier « Photos ».zip
       {"Datei \xC3\x82\xC2\xBB" "Bericht\xC3\x82\xC2\xAB.pdf", Repair::Utf8AsCP1252, "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf"},  // Datei Â»BerichtÂ«.pdf -> Datei »Bericht«.pdf
 };
