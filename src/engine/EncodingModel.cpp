@@ -208,6 +208,7 @@ constexpr int kLatinInJapanese = kNat;
 // name that quotes a long English path or product name is still Russian.
 constexpr int kLatinLettersCounted = 8;
 constexpr int kCapitalsPenalty = kNat;
+constexpr int kLaterCapitalPenalty = 3 * kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
 // A short word beyond ASCII that the language's lexicon holds: a handful of
@@ -339,6 +340,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
   Scripts scripts;
   int lastScript = 0;
   bool lastLower = false;
+  bool lowerInWord = false;
   int upperRun = 0;
   int otherWidth = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -366,6 +368,10 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     // Capitals throughout a word are rarer than small letters, and they are
     // what one Cyrillic table makes of another's small letters.
     if (c >= 0x80 && upper && upperRun >= 1) s.penalty += kCapitalsPenalty;
+    // Each further capital of a word that began small (лЕДЕЮ, one table's
+    // reading of the other's Медеа) costs again.
+    if (c >= 0x80 && upper && lowerInWord && !lastLower) s.penalty += kLaterCapitalPenalty;
+    lowerInWord = (lowerInWord && (upper || lower)) || lower;
     lastScript = script;
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
