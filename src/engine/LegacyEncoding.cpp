@@ -72,6 +72,30 @@ UConverter* ConverterFor(Encoding encoding) {
   return slot.get();
 }
 
+// ICU's EUC-JP reads six JIS X 0208 symbols as Windows does (～ for the
+// wave dash); glibc's iconv, Python and nkf, and so the Unix systems that
+// wrote EUC-JP names, read them as JIS X 0208 maps them. Only those two
+// bytes stand for them: the same characters from other bytes stay.
+void ToJisForms(std::string_view bytes, UChar* units, const int32_t* offsets, int32_t length) {
+  struct JisForm {
+    unsigned char first, second;
+    UChar windows, jis;
+  };
+  static constexpr JisForm kForms[] = {{0xA1, 0xC1, 0xFF5E, 0x301C}, {0xA1, 0xC2, 0x2225, 0x2016},
+                                       {0xA1, 0xDD, 0xFF0D, 0x2212}, {0xA1, 0xF1, 0xFFE0, 0x00A2},
+                                       {0xA1, 0xF2, 0xFFE1, 0x00A3}, {0xA2, 0xCC, 0xFFE2, 0x00AC}};
+  for (int32_t i = 0; i < length; ++i) {
+    if (units[i] < 0x2000 || offsets[i] < 0) continue;
+    const auto at = static_cast<std::size_t>(offsets[i]);
+    if (at + 1 >= bytes.size()) continue;
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    for (const JisForm& f : kForms) {
+      if (f.first == first && f.second == second && f.windows == units[i]) units[i] = f.jis;
+    }
+  }
+}
+
 constexpr Encoding kCandidates[] = {Encoding::CP932,  Encoding::EucJp, Encoding::CP1252,
                                     Encoding::CP1251, Encoding::Koi8R, Encoding::CP866};
 
@@ -282,14 +306,18 @@ bool Decode(std::string_view bytes, Encoding encoding, std::string& out) {
   if (converter == nullptr) return false;
   // No byte of these encodings gives more than two UTF-16 units.
   thread_local std::vector<UChar> units;
+  thread_local std::vector<int32_t> offsets;
   units.resize(bytes.size() * 2 + 2);
+  const bool euc = encoding == Encoding::EucJp;
+  if (euc) offsets.resize(units.size());
   UChar* target = units.data();
   const char* source = bytes.data();
   UErrorCode status = U_ZERO_ERROR;
   ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
-                 bytes.data() + bytes.size(), nullptr, true, &status);
+                 bytes.data() + bytes.size(), euc ? offsets.data() : nullptr, true, &status);
   if (U_FAILURE(status)) return false;
   const auto length = static_cast<int32_t>(target - units.data());
+  if (euc) ToJisForms(bytes, units.data(), offsets.data(), length);
   for (int32_t i = 0; i < length; ++i) {
     if (units[i] >= 0x80 && units[i] <= 0x9F) return false;
   }
