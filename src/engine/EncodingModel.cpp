@@ -117,9 +117,10 @@ constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x
 
 // Quotes, dashes and the like that phrases carry into names as they stand
 // («…», l’un, „…“): punctuation like ASCII's, not letters no dictionary
-// holds. Each may stand between words, digits or other punctuation (© 2001,
-// 0…9; the degree sign only after a number); some may also open a word (stand before it), close one
-// (stand after it), or join two (the apostrophe). Guillemets open and close
+// holds. Dashes, guillemets and signs may stand between words, digits or
+// other punctuation (© 2001, 0…9, « Projet »; the degree sign only after a
+// number); quotes open a word or number (stand before it) or close one
+// (stand after it), and the apostrophe also joins two. Guillemets open and close
 // Latin and Cyrillic words the French and Russian way («…») and Latin ones
 // the German way too (»…«). The tables keep them as the characters they are
 // (ipadic has a few); where one fits a name it is read as punctuation.
@@ -150,16 +151,20 @@ int TypographicUse(char32_t c) {
       return kBetween | kCloses | kOpensLatin;
     case 0x2013:  // –
     case 0x2014:  // —
-    case 0x2018:  // ‘
-    case 0x201C:  // “
       return kBetween | kOpens | kCloses;
-    case 0x201E:  // „
-      return kBetween | kOpens;
-    case 0x201D:  // ”
     case 0x2026:  // …
       return kBetween | kCloses;
+    case 0x201E:  // „
+      return kOpens;
+    // ‘ and “ close German quotes (‚…‘, „…“); as openers they are English
+    // only, and in CP1252 they are the lead bytes of CP932 kanji (選 reads
+    // ‘I), which a name starts with far more often.
+    case 0x2018:  // ‘
+    case 0x201C:  // “
+    case 0x201D:  // ”
+      return kCloses;
     case 0x2019:  // ’
-      return kBetween | kCloses | kJoins;
+      return kCloses | kJoins;
     default:
       return 0;
   }
@@ -392,26 +397,29 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
 // and Ã© for UTF-8 Ö and é, ’n–К for 地面, «Γ for CP866 от shown as CP437):
 // those go back to being the characters they are, at a cost.
 void PlaceTypographic(std::vector<Symbol>& symbols) {
-  const auto latinLetter = [](const Symbol& n) {
-    return n.typographic == 0 && ScriptOf(n.symbol) == 1;
+  const auto plain = [](const Symbol& n) { return n.typographic == 0; };
+  const auto latinLetter = [&](const Symbol& n) { return plain(n) && ScriptOf(n.symbol) == 1; };
+  // What a quote may open or close: a Latin or Cyrillic word, or a number.
+  const auto word = [&](const Symbol& n) {
+    return plain(n) && (ScriptOf(n.symbol) == 1 || ScriptOf(n.symbol) == 2 || n.symbol == U'0');
   };
-  const auto latinOrCyrillic = [](const Symbol& n) {
-    return n.typographic == 0 && (ScriptOf(n.symbol) == 1 || ScriptOf(n.symbol) == 2);
-  };
-  const auto edge = [](const Symbol& n) { return n.typographic == 0 && IsBoundary(n.symbol); };
+  const auto edge = [&](const Symbol& n) { return plain(n) && IsBoundary(n.symbol); };
   for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
     Symbol& s = symbols[i];
     if (s.typographic == 0) continue;
     const Symbol& before = symbols[i - 1];
     const Symbol& after = symbols[i + 1];
+    const int use = s.typographic;
+    // The apostrophe elides after an ASCII letter (l’été, qu’à, dell’anno).
+    const bool asciiBefore = plain(before) && before.symbol >= U'a' && before.symbol <= U'z';
     const bool fits =
-        before.typographic == 0 &&
-        ((s.typographic & kAfterNumber ? before.symbol == U'0' : edge(before) && edge(after)) ||
-         ((s.typographic & kOpens) && edge(before) && latinOrCyrillic(after)) ||
-         ((s.typographic & kOpensLatin) && edge(before) && latinLetter(after)) ||
-         ((s.typographic & kCloses) && edge(after) && latinOrCyrillic(before)) ||
-         ((s.typographic & kClosesLatin) && edge(after) && latinLetter(before)) ||
-         ((s.typographic & kJoins) && latinOrCyrillic(before) && latinOrCyrillic(after)));
+        plain(before) && (((use & kBetween) && edge(before) && edge(after)) ||
+                          ((use & kAfterNumber) && before.symbol == U'0') ||
+                          ((use & kOpens) && edge(before) && word(after)) ||
+                          ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
+                          ((use & kCloses) && edge(after) && word(before)) ||
+                          ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
+                          ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0'));
     if (!fits) s.misplaced = true;
   }
   for (Symbol& s : symbols) {

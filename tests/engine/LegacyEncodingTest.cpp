@@ -96,6 +96,11 @@ const RealName kRealNames[] = {
       // words decides (не, not МЕ or ОЕ).
       {"\xCE\xC5.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB5.txt"},  // не.txt
       {"\xCB\xCC\xC0\xDE \xCE\xC5.docx", Encoding::Koi8R, "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xD0\xBD\xD0\xB5.docx"},  // ключ не.docx
+      // Kanji whose CP932 bytes CP1252 shows as quotes and dashes beside
+      // letters (‘I’è, ŒÀ’l, “_–Е): no quote stands there in a real name.
+      {"\x91I\x92\xE8.zip", Encoding::CP932, "\xE9\x81\xB8\xE5\xAE\x9A.zip"},  // 選定.zip
+      {"\x8C\xC0\x92l.txt", Encoding::CP932, "\xE9\x99\x90\xE5\x80\xA4.txt"},  // 限値.txt
+      {"\x93_\x96\xC5.txt", Encoding::CP932, "\xE7\x82\xB9\xE6\xBB\x85.txt"},  // 点滅.txt
       // EUC-JP's wave dash and minus are JIS X 0208's, as Unix systems read
       // them; CP932's are Windows's.
       {"\xC5\xEC\xB5\xFE\xA1\xC1\xC2\xE7\xBA\xE5 \xBD\xD0\xC4\xA5.xlsx", Encoding::EucJp, "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x80\x9C\xE5\xA4\xA7\xE9\x98\xAA \xE5\x87\xBA\xE5\xBC\xB5.xlsx"},  // 東京〜大阪 出張.xlsx
