@@ -10,6 +10,9 @@ they are not project dependencies.
 
 Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
        [--seed S] [--no-peers] [--show-wrong K] [--long]
+Names are one to three words of a phrase joined by a space, "_" or "-" (what
+single words and short titles give); with --long they are stretches of two
+to eight words of a phrase as they stand, punctuation and quotes included.
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
 A second table splits off the names whose only letters are single letters
