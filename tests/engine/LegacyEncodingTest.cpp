@@ -168,6 +168,13 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
             Encoding::None);
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP932)));
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::EucJp)));
+  // A lone byte that CP1252 makes a quote or an ellipsis (› and … for CP866
+  // Ы and Е) is still a letter elsewhere: the sign does not win it.
+  for (const char* lone : {"\x9B.odt", "\x85.doc"}) {
+    SCOPED_TRACE(lone);
+    EXPECT_EQ(LegacyEncoding::DecodeAs(lone, Choice::Auto, out, &candidates), Encoding::None);
+    EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP866)));
+  }
   // A clear name reports no candidates.
   EXPECT_EQ(LegacyEncoding::DecodeAs("M\xFCller.doc", Choice::Auto, out, &candidates),
             Encoding::CP1252);
