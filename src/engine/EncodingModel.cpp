@@ -118,8 +118,8 @@ constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x
 // Quotes, dashes and the like that phrases carry into names as they stand
 // («…», l’un, „…“): punctuation like ASCII's, not letters no dictionary
 // holds. Dashes, guillemets and signs may stand between words, digits or
-// other punctuation (© 2001, 0…9, « Projet »; the degree sign only after a
-// number); quotes open a word or number (stand before it) or close one
+// other punctuation (© 2001, 0…9, « Projet »; the degree and ordinal signs
+// only after a number or as n° and nº); quotes open a word or number (stand before it) or close one
 // (stand after it), and the apostrophe also joins two. Guillemets open and close
 // Latin and Cyrillic words the French and Russian way («…») and Latin ones
 // the German way too (»…«). The tables keep them as the characters they are
@@ -131,12 +131,14 @@ enum Typographic : std::uint8_t {
   kOpensLatin = 8,
   kClosesLatin = 16,
   kJoins = 32,
-  kAfterNumber = 64  // only right after a digit (90°)
+  kAfterNumber = 64  // only right after a digit (90°, 2ª) or the n of n° 5
 };
 
 int TypographicUse(char32_t c) {
   switch (c) {
+    case 0xAA:  // ª
     case 0xB0:  // °
+    case 0xBA:  // º
       return kAfterNumber;
     case 0xA7:    // §
     case 0xA9:    // ©
@@ -381,6 +383,12 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
     if (s.otherWidth) s.penalty += otherWidth++ == 0 ? kFirstWidthPenalty : kNextWidthPenalty;
+    // The long-vowel mark lengthens a kana; after anything else it is what
+    // CP932 makes of CP1252's ° (Nｰ 5 for N° 5).
+    const char32_t previous = symbols.back().symbol;
+    if (s.symbol == 0x30FC && !(previous >= 0x3041 && previous <= 0x30FA)) {
+      s.penalty += kMisplacedTypographic;
+    }
     if (const int use = TypographicUse(c)) {
       s.typographic = use;
       s.raw = s.symbol;
@@ -410,11 +418,13 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
     const Symbol& before = symbols[i - 1];
     const Symbol& after = symbols[i + 1];
     const int use = s.typographic;
+    // n° and N° (numéro, Nummer) before a number.
+    const bool numero = i >= 2 && before.symbol == U'n' && edge(symbols[i - 2]) && edge(after);
     // The apostrophe elides after an ASCII letter (l’été, qu’à, dell’anno).
     const bool asciiBefore = plain(before) && before.symbol >= U'a' && before.symbol <= U'z';
     const bool fits =
         plain(before) && (((use & kBetween) && edge(before) && edge(after)) ||
-                          ((use & kAfterNumber) && before.symbol == U'0') ||
+                          ((use & kAfterNumber) && (before.symbol == U'0' || numero)) ||
                           ((use & kOpens) && edge(before) && word(after)) ||
                           ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
                           ((use & kCloses) && edge(after) && word(before)) ||
