@@ -118,12 +118,13 @@ constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x
 // Quotes, dashes and the like that phrases carry into names as they stand
 // («…», l’un, „…“): punctuation like ASCII's, not letters no dictionary
 // holds. Dashes, guillemets and signs may stand between words, digits or
-// other punctuation (© 2001, 0…9, « Projet »; the degree and ordinal signs
-// only after a number or as n° and nº); quotes open a word or number (stand before it) or close one
-// (stand after it), and the apostrophe also joins two. Guillemets open and close
-// Latin and Cyrillic words the French and Russian way («…») and Latin ones
-// the German way too (»…«). The tables keep them as the characters they are
-// (ipadic has a few); where one fits a name it is read as punctuation.
+// other punctuation (© 2001, 0…9, « Projet »; × and ± only beside a number,
+// the degree and ordinal signs only after one or as n° and nº); quotes open a word or
+// number (stand before it) or close one (stand after it), and the
+// apostrophe also joins two. Guillemets open and close Latin and Cyrillic
+// words the French and Russian way («…») and Latin ones the German way too
+// (»…«). The tables keep them as the characters they are (ipadic has a
+// few); where one fits a name it is read as punctuation.
 enum Typographic : std::uint8_t {
   kBetween = 1,
   kOpens = 2,
@@ -131,7 +132,8 @@ enum Typographic : std::uint8_t {
   kOpensLatin = 8,
   kClosesLatin = 16,
   kJoins = 32,
-  kAfterNumber = 64  // only right after a digit (90°, 2ª) or the n of n° 5
+  kAfterNumber = 64,   // only right after a digit (90°, 2ª) or the n of n° 5
+  kBesideNumber = 128  // only between edges with a digit beside it (±5, 1920×1080)
 };
 
 int TypographicUse(char32_t c) {
@@ -140,6 +142,9 @@ int TypographicUse(char32_t c) {
     case 0xB0:  // °
     case 0xBA:  // º
       return kAfterNumber;
+    case 0xB1:  // ±
+    case 0xD7:  // ×
+      return kBesideNumber;
     case 0xA7:    // §
     case 0xA9:    // ©
     case 0x20AC:  // €
@@ -425,6 +430,8 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
     const bool fits =
         plain(before) && (((use & kBetween) && edge(before) && edge(after)) ||
                           ((use & kAfterNumber) && (before.symbol == U'0' || numero)) ||
+                          ((use & kBesideNumber) && edge(before) && edge(after) &&
+                           (before.symbol == U'0' || after.symbol == U'0')) ||
                           ((use & kOpens) && edge(before) && word(after)) ||
                           ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
                           ((use & kCloses) && edge(after) && word(before)) ||

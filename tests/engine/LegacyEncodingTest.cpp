@@ -97,11 +97,14 @@ const RealName kRealNames[] = {
       {"\xCE\xC5.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB5.txt"},  // не.txt
       {"\xCB\xCC\xC0\xDE \xCE\xC5.docx", Encoding::Koi8R, "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xD0\xBD\xD0\xB5.docx"},  // ключ не.docx
       // n° and nº before a number, not the half-width ｰ and ｺ that CP932
-      // makes of them; œ is KOI8-R's ° but no number follows it there.
+      // makes of them (œ is KOI8-R's °, but no number follows it); × and ±
+      // beside a number, not ﾗ and ｱ.
       {"Facture n\xB0 1234.pdf", Encoding::CP1252, "Facture n\xC2\xB0 1234.pdf"},  // Facture n° 1234.pdf
       {"N\xB0 5.doc", Encoding::CP1252, "N\xC2\xB0 5.doc"},  // N° 5.doc
       {"Commande n\xBA 12.pdf", Encoding::CP1252, "Commande n\xC2\xBA 12.pdf"},  // Commande nº 12.pdf
       {"n\x9Cud_400.jpg", Encoding::CP1252, "n\xC5\x93ud_400.jpg"},  // nœud_400.jpg
+      {"Bild 1920\xD7" "1080.jpg", Encoding::CP1252, "Bild 1920\xC3\x97" "1080.jpg"},  // Bild 1920×1080.jpg
+      {"Toleranz \xB1" "5 mm.pdf", Encoding::CP1252, "Toleranz \xC2\xB1" "5 mm.pdf"},  // Toleranz ±5 mm.pdf
       // Kanji whose CP932 bytes CP1252 shows as quotes and dashes beside
       // letters (‘I’è, ŒÀ’l, “_–Е): no quote stands there in a real name.
       {"\x91I\x92\xE8.zip", Encoding::CP932, "\xE9\x81\xB8\xE5\xAE\x9A.zip"},  // 選定.zip
