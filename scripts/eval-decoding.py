@@ -89,7 +89,6 @@ WORD = {
     "zh_CN": r"[\u4e00-\u9fff]+",
     "sv": r"[A-Za-zÅÄÖåäö]+",
 }
-LONG = False  # names of whole stretches of phrases (--long)
 JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
 
 
@@ -111,13 +110,13 @@ def half_width_names(rng, count):
     return ["".join(half[c] for c in w) + rng.choice(EXTENSIONS) for w in words[:count]]
 
 
-def phrases(lang, rng, count):
+def phrases(lang, rng, count, long=False):
     lines = man_text(lang) + mo_text(lang)
     rng.shuffle(lines)
     seen = set()
     out = []
     for line in lines:
-        if lang == "ja" and LONG:
+        if lang == "ja" and long:
             runs = [m.span() for m in re.finditer(JA, line)]
             if not runs:
                 continue
@@ -133,7 +132,7 @@ def phrases(lang, rng, count):
             core = rng.choice(runs)
             if rng.random() < 0.2 and len(runs) > 1:
                 core += rng.choice(["_", " ", ""]) + rng.choice(runs)
-        elif LONG:
+        elif long:
             # A stretch of the line as it stands, punctuation and all.
             spans = [m.span() for m in re.finditer(WORD[lang], line)]
             if len(spans) < 2:
@@ -267,12 +266,10 @@ def main():
     ap.add_argument("--long", action="store_true",
                     help="names of two to eight words of a phrase with their punctuation")
     args = ap.parse_args()
-    global LONG
-    LONG = args.long
     rng = random.Random(args.seed)
     corpus = {}
     for lang in CLEAN_LANGS:
-        corpus[lang] = phrases(lang, rng, args.per_column)
+        corpus[lang] = phrases(lang, rng, args.per_column, args.long)
     corpus["ja-hw"] = half_width_names(rng, args.per_column)
     peers = []
     if not args.no_peers:

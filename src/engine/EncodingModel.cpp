@@ -119,8 +119,8 @@ constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x
 // («…», l’un, „…“): punctuation like ASCII's, not letters no dictionary
 // holds. Dashes, guillemets and signs may stand between words, digits or
 // other punctuation (© 2001, 0…9, « Projet »; × and ± only beside a number,
-// the degree and ordinal signs only after one or as n° and nº); quotes open a word or
-// number (stand before it) or close one (stand after it), and the
+// the degree and ordinal signs only after one or as n° and nº); quotes open
+// a word or number (stand before it) or close one (stand after it), and the
 // apostrophe also joins two. Guillemets open and close Latin and Cyrillic
 // words the French and Russian way («…») and Latin ones the German way too
 // (»…«). The tables keep them as the characters they are (ipadic has a
@@ -211,6 +211,15 @@ Symbol ToSymbol(char32_t c) {
 // holds one, yet phrases carry them into names.
 constexpr int kTypographic = 3 * kNat;
 constexpr int kMisplacedTypographic = 4 * kNat;
+
+// Adds what `s` costs beyond the tables; true when that is all it costs (a
+// sign that fits where it stands).
+bool AddFixedCost(const Symbol& s, int& cost) {
+  cost += s.penalty;
+  if (s.typographic == 0) return false;
+  cost += kTypographic;
+  return true;
+}
 
 constexpr int kMixPenalty = 8 * kNat;
 constexpr int kCasePenalty = 6 * kNat;
@@ -341,6 +350,7 @@ struct Scripts {
   bool latin = false;
   bool greek = false;
   bool cyrillicWord = false;  // two Cyrillic letters in a row
+  bool signs = false;         // a quote, dash or sign of TypographicUse()
   int nonAscii = 0;
 };
 
@@ -395,6 +405,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
       s.penalty += kMisplacedTypographic;
     }
     if (const int use = TypographicUse(c)) {
+      scripts.signs = true;
       s.typographic = use;
       s.raw = s.symbol;
       s.symbol = U'!';
@@ -466,11 +477,7 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
-    cost += symbols[i].penalty;
-    if (symbols[i].typographic != 0) {
-      cost += kTypographic;
-      continue;
-    }
+    if (AddFixedCost(symbols[i], cost)) continue;
     if (c >= 'a' && c <= 'z' && i < extension) {
       if (lang == kRussian && latinLetters++ < latinCounted) cost += kLatinInRussian;
       if (lang == kJapanese) cost += kLatinInJapanese;
@@ -503,11 +510,7 @@ int GreekCost(const Index& index, const std::vector<Symbol>& symbols, int best) 
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
-    cost += symbols[i].penalty;
-    if (symbols[i].typographic != 0) {
-      cost += kTypographic;
-      continue;
-    }
+    if (AddFixedCost(symbols[i], cost)) continue;
     if (c >= 0x3B1 && c <= 0x3C9) {
       cost += kGreekLetter;
       continue;
@@ -539,7 +542,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
   thread_local std::vector<Symbol> symbols;
   Scripts scripts = ReadSymbols(utf8, symbols);
   if (nonAscii != nullptr) *nonAscii = scripts.nonAscii;
-  PlaceTypographic(symbols);
+  if (scripts.signs) PlaceTypographic(symbols);
   const std::size_t extension = ExtensionStart(symbols);
   if (!scripts.japanese && !scripts.cyrillic) scripts.latin = true;
   int best = std::numeric_limits<int>::max();

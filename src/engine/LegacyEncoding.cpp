@@ -403,13 +403,18 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k == best) continue;
-    const int behind = readings[k].cost - readings[best].cost;
+    const auto bit = static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
+    if (implausible) {
+      close |= bit;
+      continue;
+    }
     // A reading no real name would have is no rival either (the └ that
     // KOI8-R makes of „ in CP1252).
-    if (!implausible && IsImplausible(readings[k].text)) continue;
-    if (implausible || (lone ? IsLetterText(readings[k].text) && (loneSign || behind < kLoneMargin)
-                             : behind < kMargin)) {
-      close |= static_cast<Candidates>(1u << static_cast<int>(readings[k].encoding));
+    if (IsImplausible(readings[k].text)) continue;
+    const int behind = readings[k].cost - readings[best].cost;
+    if (lone ? IsLetterText(readings[k].text) && (loneSign || behind < kLoneMargin)
+             : behind < kMargin) {
+      close |= bit;
     }
   }
   if (close != 0 || implausible) {
