@@ -24,6 +24,7 @@ import collections
 import glob
 import gzip
 import gettext
+import html
 import json
 import os
 import random
@@ -56,6 +57,42 @@ def man_text(lang):
             line = re.sub(r"\\f[A-Z1-4PR]|\\f\[[^]]*\]|\\\(..|\\\[[^]]*\]|\\\*.|\\[&-e~| ]", " ",
                           line)
             out.append(line)
+    return out
+
+
+PROSE = {
+    "ja": ["/usr/share/debian-reference/*.ja.html", "/usr/share/doc/maint-guide-ja/html/*.html"],
+    "fr": ["/usr/share/debian-reference/*.fr.html", "/usr/share/doc/maint-guide-fr/html/*.html"],
+    "de": ["/usr/share/debian-reference/*.de.html", "/usr/share/doc/maint-guide-de/html/*.html",
+           "/usr/share/games/fortunes/de/*.u8"],
+    "ru": ["/usr/share/doc/maint-guide-ru/html/*.html", "/usr/share/games/fortunes/ru/*"],
+}
+
+
+def prose_text(lang):
+    """Sentences of prose: Debian's translated manuals and fortunes."""
+    out = []
+    for pattern in PROSE.get(lang, []):
+        for path in sorted(glob.glob(pattern)):
+            if path.endswith(".dat"):
+                continue
+            try:
+                with open(path, "rb") as f:
+                    text = f.read().decode("utf-8")
+            except (OSError, UnicodeDecodeError):
+                continue
+            if path.endswith(".html"):
+                text = re.sub(r"<(pre|code|tt|script|style)\b.*?</\1>", " ", text, flags=re.S)
+                text = re.sub(r"<[^>]*>", " ", text)
+                text = html.unescape(text)
+            else:  # fortunes: "%" between records, "-- author" under them
+                text = "\n".join(line for line in text.splitlines()
+                                  if line.strip() != "%" and not line.lstrip().startswith("--"))
+            text = re.sub(r"\s+", " ", text)
+            for sentence in re.split(r"(?<=[.!?。！？])\s*", text):
+                sentence = sentence.strip(" %")
+                if sentence:
+                    out.append(sentence)
     return out
 
 
@@ -110,13 +147,26 @@ def half_width_names(rng, count):
     return ["".join(half[c] for c in w) + rng.choice(EXTENSIONS) for w in words[:count]]
 
 
-def phrases(lang, rng, count, long=False):
-    lines = man_text(lang) + mo_text(lang)
+def phrases(lang, rng, count, long=False, prose=False):
+    lines = prose_text(lang) if prose and lang in PROSE else man_text(lang) + mo_text(lang)
     rng.shuffle(lines)
     seen = set()
     out = []
     for line in lines:
-        if lang == "ja" and long:
+        if prose and lang in PROSE:
+            # A sentence, or its first words when it is long, as a title.
+            core = re.sub(r"[/\x00-\x1f\\]", " ", line).rstrip(".")
+            if lang == "ja":
+                if not 4 <= len(core) <= 40 or not re.search(JA, core):
+                    continue
+            else:
+                spans = [m.span() for m in re.finditer(WORD[lang], core)]
+                if not spans:
+                    continue
+                if len(spans) > 12:
+                    core = core[:spans[rng.randint(3, 10) - 1][1]]
+            core = re.sub(r"\s+", " ", core).strip()
+        elif lang == "ja" and long:
             runs = [m.span() for m in re.finditer(JA, line)]
             if not runs:
                 continue
@@ -265,11 +315,14 @@ def main():
     ap.add_argument("--show-wrong", type=int, default=0)
     ap.add_argument("--long", action="store_true",
                     help="names of two to eight words of a phrase with their punctuation")
+    ap.add_argument("--prose", action="store_true",
+                    help="Japanese, Russian, French and German names from sentences of Debian's "
+                         "translated manuals and fortunes instead")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     corpus = {}
     for lang in CLEAN_LANGS:
-        corpus[lang] = phrases(lang, rng, args.per_column, args.long)
+        corpus[lang] = phrases(lang, rng, args.per_column, args.long, args.prose)
     corpus["ja-hw"] = half_width_names(rng, args.per_column)
     peers = []
     if not args.no_peers:
@@ -289,6 +342,8 @@ def main():
                 b = n.encode(enc)
             except UnicodeEncodeError:
                 continue
+            if b.decode(enc) != n:
+                continue  # stored as another character (− as CP932's －): not the name
             try:
                 b.decode("utf-8")
                 continue  # valid UTF-8 as it stands: not a legacy name to decode

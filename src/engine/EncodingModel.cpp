@@ -177,6 +177,12 @@ int TypographicUse(char32_t c) {
   }
 }
 
+// ASCII punctuation below '@': none of it is a second byte of CP932, so it
+// is never what CP932's letters look like in a single-byte table (â@â, ü[).
+bool IsPunctuation(char32_t c) {
+  return c >= '!' && c < '@' && c != '-' && c != '.' && c != '/' && (c < '0' || c > '9');
+}
+
 struct Symbol {
   char32_t symbol;
   int penalty;
@@ -184,6 +190,7 @@ struct Symbol {
   int typographic = 0;      // TypographicUse(); costs kTypographic where it fits
   char32_t raw = 0;         // the character itself, for one that does not fit
   bool misplaced = false;
+  bool punctuation = false;  // IsPunctuation(), or its full-width form
 };
 
 // Must match symbol() in scripts/gen-encoding-model.py.
@@ -351,6 +358,7 @@ struct Scripts {
   bool greek = false;
   bool cyrillicWord = false;  // two Cyrillic letters in a row
   bool signs = false;         // a quote, dash or sign of TypographicUse()
+  bool punctuation = false;   // as Symbol::punctuation
   int nonAscii = 0;
 };
 
@@ -404,6 +412,10 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (s.symbol == 0x30FC && !(previous >= 0x3041 && previous <= 0x30FA)) {
       s.penalty += kMisplacedTypographic;
     }
+    if (IsPunctuation(c >= 0xFF01 && c <= 0xFF5E ? c - 0xFEE0 : c)) {
+      scripts.punctuation = true;
+      s.punctuation = true;
+    }
     if (const int use = TypographicUse(c)) {
       scripts.signs = true;
       s.typographic = use;
@@ -428,6 +440,8 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
     return plain(n) && (ScriptOf(n.symbol) == 1 || ScriptOf(n.symbol) == 2 || n.symbol == U'0');
   };
   const auto edge = [&](const Symbol& n) { return plain(n) && IsBoundary(n.symbol); };
+  // Quotes also open and close punctuation: „%s“, „:“.
+  const auto quoted = [&](const Symbol& n) { return word(n) || n.punctuation; };
   for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
     Symbol& s = symbols[i];
     if (s.typographic == 0) continue;
@@ -443,9 +457,9 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
                           ((use & kAfterNumber) && (before.symbol == U'0' || numero)) ||
                           ((use & kBesideNumber) && edge(before) && edge(after) &&
                            (before.symbol == U'0' || after.symbol == U'0')) ||
-                          ((use & kOpens) && edge(before) && word(after)) ||
+                          ((use & kOpens) && edge(before) && quoted(after)) ||
                           ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
-                          ((use & kCloses) && edge(after) && word(before)) ||
+                          ((use & kCloses) && edge(after) && quoted(before)) ||
                           ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
                           ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0'));
     if (!fits) s.misplaced = true;
@@ -453,6 +467,32 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
   for (Symbol& s : symbols) {
     if (s.misplaced) s = {s.raw, s.penalty + kMisplacedTypographic};
   }
+}
+
+// Punctuation (Стоп!, «Ему?», «(см.», «да, но», 100%) where it ends or
+// starts a word costs the same in every language: the word lists the tables
+// come from hold none, so their prices for it say nothing about the
+// language. The words read as if it were not there. Inside a word it keeps
+// the tables' price, and so does what CP932's second bytes make (â@â, ü[).
+constexpr int kPunctuation = 3 * kNat;
+
+void DropEdgePunctuation(std::vector<Symbol>& symbols) {
+  std::size_t out = 1;
+  int carried = 0;
+  for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
+    const Symbol& s = symbols[i];
+    if (s.punctuation && s.typographic == 0 &&
+        (IsBoundary(symbols[out - 1].symbol) || IsBoundary(symbols[i + 1].symbol))) {
+      carried += s.penalty + kPunctuation;
+      continue;
+    }
+    symbols[out] = s;
+    symbols[out++].penalty += carried;
+    carried = 0;
+  }
+  symbols[out] = symbols.back();
+  symbols[out++].penalty += carried;
+  symbols.resize(out);
 }
 
 // Where the extension starts: Latin letters before it cost a Russian or
@@ -543,6 +583,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
   Scripts scripts = ReadSymbols(utf8, symbols);
   if (nonAscii != nullptr) *nonAscii = scripts.nonAscii;
   if (scripts.signs) PlaceTypographic(symbols);
+  if (scripts.punctuation) DropEdgePunctuation(symbols);
   const std::size_t extension = ExtensionStart(symbols);
   if (!scripts.japanese && !scripts.cyrillic) scripts.latin = true;
   int best = std::numeric_limits<int>::max();

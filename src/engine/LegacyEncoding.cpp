@@ -199,7 +199,9 @@ bool IsImplausible(std::string_view utf8) {
   int script = 0;  // of the word so far: 1 Latin, 2 Cyrillic
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
-    if ((c >= 0x2500 && c <= 0x25FF) || c == 0x2219 || c == 0x221A) return true;
+    // Box drawing, blocks and ■: what CP437, CP866 and KOI8-R make of
+    // letters. The other shapes (● ○ ◆ △) are CP932's and EUC-JP's own.
+    if ((c >= 0x2500 && c <= 0x25A0) || c == 0x2219 || c == 0x221A) return true;
     const int now = EncodingModel::ScriptOf(c);
     if (now != 1 && now != 2) {
       script = 0;
