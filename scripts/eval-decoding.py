@@ -8,11 +8,18 @@ manpages-de, and the translated message catalogues (.mo) installed under
 /usr/share/locale. Peers are measured only when installed (nkf, python3-chardet);
 they are not project dependencies.
 
+With --prose the Japanese, Russian, French and German names are sentences
+instead: from the Debian Reference and the Debian New Maintainers' Guide as
+translated (debian-reference-*, maint-guide-*), and the German and Russian
+fortunes (fortunes-de, fortunes-ru). scripts/install-deps.sh --model installs
+all of these.
+
 Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
-       [--seed S] [--no-peers] [--show-wrong K] [--long]
+       [--seed S] [--no-peers] [--show-wrong K] [--long | --prose]
 Names are one to three words of a phrase joined by a space, "_" or "-" (what
 single words and short titles give); with --long they are stretches of two
-to eight words of a phrase as they stand, punctuation and quotes included.
+to eight words of a phrase as they stand, punctuation and quotes included;
+with --prose whole sentences, or the first three to ten words of a long one.
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
 A second table splits off the names whose only letters are single letters

@@ -24,9 +24,13 @@ gates=(clang libclang-rt-14-dev clang-format)
 # test. postgresql-15 only for its Snowball stop-word lists (tsearch_data/*.stop);
 # hunspell-tools for unmunch, which expands the dictionaries into every word
 # form. nkf and python3-chardet: the peers scripts/eval-decoding.py measures
-# beside quillane-cli (with Debian's /usr/bin/python3).
+# beside quillane-cli (with Debian's /usr/bin/python3); the manual pages,
+# manuals and fortunes: the text of other origin it measures on.
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
-       hunspell-it hunspell-pt-pt hunspell-tools postgresql-15 nkf python3-chardet)
+       hunspell-it hunspell-pt-pt hunspell-tools postgresql-15 nkf python3-chardet
+       manpages-ja manpages-ru manpages-fr manpages-de debian-reference-ja debian-reference-fr
+       debian-reference-de maint-guide-ja maint-guide-fr maint-guide-de maint-guide-ru
+       fortunes-de fortunes-ru)
 
 want=("${core[@]}")
 if [ "${1:-}" = "--model" ]; then
