@@ -158,7 +158,7 @@ int TypographicUse(char32_t c) {
       return kBetween | kCloses | kOpensLatin;
     case 0x2013:  // –
     case 0x2014:  // —
-      return kBetween | kOpens | kCloses;
+      return kBetween | kCloses;
     case 0x2026:  // …
       return kBetween | kCloses;
     case 0x201E:  // „
