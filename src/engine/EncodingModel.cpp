@@ -191,6 +191,7 @@ struct Symbol {
   char32_t raw = 0;         // the character itself, for one that does not fit
   bool misplaced = false;
   bool punctuation = false;  // IsPunctuation(), or its full-width form
+  bool capital = false;
 };
 
 // Must match symbol() in scripts/gen-encoding-model.py.
@@ -288,7 +289,11 @@ int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
     bool beyondAscii = false;
     while (j < end && !IsBoundary(symbols[j].symbol)) beyondAscii |= symbols[j++].symbol >= 0x80;
     const std::size_t length = j - i;
-    if (beyondAscii) {
+    // Two capitals are an abbreviation more often than a word (ПК, ЦП), and
+    // what a single kanji's two bytes make in another table (НА, ТО): no
+    // word's bonus for them.
+    const bool abbreviation = length == 2 && symbols[i].capital && symbols[i + 1].capital;
+    if (beyondAscii && !abbreviation) {
       const std::uint32_t key = WordKey(lang, &symbols[i], length);
       if (length >= 2 && Holds(Table::kStopWordKeys, l.stopBegin, l.stopEnd, key)) {
         cost -= kStopWord;
@@ -393,6 +398,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (script != 0 && lastScript != 0 && script != lastScript) s.penalty += kMixPenalty;
     if (script == 2 && lastScript == 2) scripts.cyrillicWord = true;
     const bool upper = u_isupper(static_cast<UChar32>(c));
+    s.capital = upper;
     const bool lower = u_islower(static_cast<UChar32>(c));
     if (c >= 0x80 && ((lastLower && upper) || (upperRun >= 2 && lower))) s.penalty += kCasePenalty;
     // Capitals throughout a word are rarer than small letters, and they are

@@ -136,6 +136,12 @@ const RealName kRealNames[] = {
       {"Gewi\xDF!.zip", Encoding::CP1252, "Gewi\xC3\x9F!.zip"},  // Gewiß!.zip
       {"Datei \x84%s.txt", Encoding::CP1252, "Datei \xE2\x80\x9E%s.txt"},  // Datei „%s.txt
       {"\x94\x92\x82\xA2\x81u\x81\x9C\x81v\x82\xCD\x92\xE2\x8E~\x8D\xCF\x82\xDD.txt", Encoding::CP932, "\xE7\x99\xBD\xE3\x81\x84\xE3\x80\x8C\xE2\x97\x8F\xE3\x80\x8D\xE3\x81\xAF\xE5\x81\x9C\xE6\xAD\xA2\xE6\xB8\x88\xE3\x81\xBF.txt"},  // 白い「●」は停止済み.txt
+      // Two small letters that make a word, against two capitals that make
+      // another (по against ОН): capitals are more often an abbreviation. A
+      // dash does not open a word it touches (令 is not —Я).
+      {"\xEF\xEE.pdf", Encoding::CP1251, "\xD0\xBF\xD0\xBE.pdf"},  // по.pdf
+      {"\xCE\xC1.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB0.txt"},  // на.txt
+      {"\x97\xDF.jpg", Encoding::CP932, "\xE4\xBB\xA4.jpg"},  // 令.jpg
 };
 // clang-format on
 
@@ -192,6 +198,11 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
     EXPECT_EQ(LegacyEncoding::DecodeAs(lone, Choice::Auto, out, &candidates), Encoding::None);
     EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP866)));
   }
+  // One kanji (項) is two capitals in CP866 (НА): a word only in small
+  // letters, so the kanji is not overruled.
+  const Encoding kanji = LegacyEncoding::DecodeAs("\x8D\x80.pdf", Choice::Auto, out, &candidates);
+  EXPECT_TRUE(kanji == Encoding::CP932 ||
+              (kanji == Encoding::None && (candidates & (1u << static_cast<int>(Encoding::CP932)))));
   // A clear name reports no candidates.
   EXPECT_EQ(LegacyEncoding::DecodeAs("M\xFCller.doc", Choice::Auto, out, &candidates),
             Encoding::CP1252);
