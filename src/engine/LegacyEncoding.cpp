@@ -202,6 +202,9 @@ bool IsImplausible(std::string_view utf8) {
     // Box drawing, blocks and ■: what CP437, CP866 and KOI8-R make of
     // letters. The other shapes (● ○ ◆ △) are CP932's and EUC-JP's own.
     if ((c >= 0x2500 && c <= 0x25A0) || c == 0x2219 || c == 0x221A) return true;
+    // CP932's user-defined characters: what it makes of ö, ù or Cyrillic
+    // bytes far more often than a name uses one.
+    if (c >= 0xE000 && c <= 0xF8FF) return true;
     const int now = EncodingModel::ScriptOf(c);
     if (now != 1 && now != 2) {
       script = 0;

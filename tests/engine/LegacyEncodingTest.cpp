@@ -203,6 +203,11 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
   const Encoding kanji = LegacyEncoding::DecodeAs("\x8D\x80.pdf", Choice::Auto, out, &candidates);
   EXPECT_TRUE(kanji == Encoding::CP932 ||
               (kanji == Encoding::None && (candidates & (1u << static_cast<int>(Encoding::CP932)))));
+  // ùù is one of CP932's user-defined characters, which a name hardly ever
+  // uses: that reading is no ground to decide on.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("dz\xF9\xF9ngoo.png", Choice::Auto, out, &candidates),
+            Encoding::None);
+  EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1252)));
   // A clear name reports no candidates.
   EXPECT_EQ(LegacyEncoding::DecodeAs("M\xFCller.doc", Choice::Auto, out, &candidates),
             Encoding::CP1252);
