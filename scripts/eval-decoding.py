@@ -233,11 +233,20 @@ def latin1_1252(b):
                    else chr(x) for x in b)
 
 
-FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: n.encode("cp932").decode("cp437")),
+def stored(n, enc):
+    """The bytes of `n` in `enc`, only when they read back as `n` (CP932
+    stores 〜 as the bytes of ～)."""
+    b = n.encode(enc)
+    if b.decode(enc) != n:
+        raise UnicodeEncodeError(enc, n, 0, len(n), "not stored as it is")
+    return b
+
+
+FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: stored(n, "cp932").decode("cp437")),
          ("mojibake UTF-8 shown as CP932", ["ja"], lambda n: n.encode("utf-8").decode("cp932")),
          ("mojibake UTF-8 shown as CP1252", ["fr", "de", "ru"],
           lambda n: latin1_1252(n.encode("utf-8"))),
-         ("mojibake CP866 shown as CP437", ["ru"], lambda n: n.encode("cp866").decode("cp437"))]
+         ("mojibake CP866 shown as CP437", ["ru"], lambda n: stored(n, "cp866").decode("cp437"))]
 
 CLEAN_LANGS = ["ja", "ru", "fr", "de", "es", "pt", "it", "pl", "cs", "tr", "el", "uk", "ko",
                "zh_CN", "sv"]
@@ -346,11 +355,9 @@ def main():
         expected, data = [], []
         for n in corpus[lang]:
             try:
-                b = n.encode(enc)
+                b = stored(n, enc)
             except UnicodeEncodeError:
                 continue
-            if b.decode(enc) != n:
-                continue  # stored as another character (− as CP932's －): not the name
             try:
                 b.decode("utf-8")
                 continue  # valid UTF-8 as it stands: not a legacy name to decode
