@@ -191,21 +191,24 @@ bool OnlyLoneLetters(std::string_view bytes) {
   return any;
 }
 
-// A reading no real name would have: box drawing or block shapes (what
-// CP866 and KOI8-R put beside their letters), or Latin and Cyrillic letters
-// in one word ("nameБ"). The best reading being such says that no candidate
-// fits, however far it leads.
-bool IsImplausible(std::string_view utf8) {
-  int script = 0;  // of the word so far: 1 Latin, 2 Cyrillic
+// Characters no real name has: box drawing and block shapes (what CP437,
+// CP866 and KOI8-R make of letters; the other shapes, ● ○ ◆ △, are CP932's
+// and EUC-JP's own), and CP932's user-defined characters (what it makes of
+// ö, ù or Cyrillic bytes far more often than a name uses one).
+bool HasForeignCharacter(std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
-    // Box drawing, blocks and ■: what CP437, CP866 and KOI8-R make of
-    // letters. The other shapes (● ○ ◆ △) are CP932's and EUC-JP's own.
     if ((c >= 0x2500 && c <= 0x25A0) || c == 0x2219 || c == 0x221A) return true;
-    // CP932's user-defined characters: what it makes of ö, ù or Cyrillic
-    // bytes far more often than a name uses one.
     if (c >= 0xE000 && c <= 0xF8FF) return true;
-    const int now = EncodingModel::ScriptOf(c);
+  }
+  return false;
+}
+
+// Latin and Cyrillic letters in one word ("nameБ").
+bool MixesScripts(std::string_view utf8) {
+  int script = 0;  // of the word so far: 1 Latin, 2 Cyrillic
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const int now = EncodingModel::ScriptOf(Utf8::Next(utf8, pos));
     if (now != 1 && now != 2) {
       script = 0;
       continue;
@@ -215,6 +218,17 @@ bool IsImplausible(std::string_view utf8) {
   }
   return false;
 }
+
+// A reading no real name would have. The best reading being such says that
+// no candidate fits, however far it leads; but see kMixedLead.
+bool IsImplausible(std::string_view utf8) {
+  return HasForeignCharacter(utf8) || MixesScripts(utf8);
+}
+
+// Some people type a Latin p, y or H for the Cyrillic р, у, Н (Скоpость):
+// a reading that mixes the scripts is taken when it leads every other by
+// this much (eighths of a nat), as the right one of such a name does.
+constexpr int kMixedLead = 20 * EncodingModel::kNat;
 
 std::size_t CodePoints(std::string_view utf8) {
   std::size_t n = 0;
@@ -404,7 +418,14 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   // ...and a reading that makes the letter a sign («›.odt») is no better
   // than the letters.
   const bool loneSign = lone && !IsLetterText(readings[best].text);
-  const bool implausible = IsImplausible(readings[best].text);
+  bool implausible = IsImplausible(readings[best].text);
+  if (implausible && !HasForeignCharacter(readings[best].text)) {
+    int second = std::numeric_limits<int>::max();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k != best) second = std::min(second, readings[k].cost);
+    }
+    implausible = second - readings[best].cost < kMixedLead;
+  }
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k == best) continue;
