@@ -206,8 +206,9 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
   // One kanji (項) is two capitals in CP866 (НА): a word only in small
   // letters, so the kanji is not overruled.
   const Encoding kanji = LegacyEncoding::DecodeAs("\x8D\x80.pdf", Choice::Auto, out, &candidates);
-  EXPECT_TRUE(kanji == Encoding::CP932 ||
-              (kanji == Encoding::None && (candidates & (1u << static_cast<int>(Encoding::CP932)))));
+  EXPECT_TRUE(
+      kanji == Encoding::CP932 ||
+      (kanji == Encoding::None && (candidates & (1u << static_cast<int>(Encoding::CP932)))));
   // ùù is one of CP932's user-defined characters, which a name hardly ever
   // uses: that reading is no ground to decide on.
   EXPECT_EQ(LegacyEncoding::DecodeAs("dz\xF9\xF9ngoo.png", Choice::Auto, out, &candidates),
