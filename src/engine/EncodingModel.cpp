@@ -351,6 +351,18 @@ int BigramCost(const Index& index, int l, char32_t p, char32_t c, int oov) {
   return cost;
 }
 
+// Whether full-width katakana `k` takes the voiced mark (ガ, ヴ) or, with
+// `semi`, the semi-voiced one (パ).
+bool TakesSoundMark(char32_t k, bool semi) {
+  const bool h = k >= 0x30CF && k <= 0x30DB && (k - 0x30CF) % 3 == 0;  // ハ ヒ フ ヘ ホ
+  if (semi) return h;
+  const bool kt = k >= 0x30AB && k <= 0x30C8 && k != 0x30C3 &&  // カ..ト, not ッ
+                  ((k < 0x30C3 && (k - 0x30AB) % 2 == 0) || (k > 0x30C3 && (k - 0x30C4) % 2 == 0));
+  return h || kt || k == 0x30A6 || k == 0x30EF || k == 0x30F2;  // ウ ワ ヲ
+}
+
+constexpr int kWrongSoundMark = 6 * kNat;
+
 bool IsJapaneseScript(char32_t c) {
   return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF00 && c <= 0xFFEF);
@@ -383,8 +395,11 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (c >= 0x80) ++scripts.nonAscii;
     if ((c == 0xFF9E || c == 0xFF9F) && symbols.back().symbol >= 0x30A1 &&
         symbols.back().symbol <= 0x30FA && symbols.back().otherWidth) {
-      // A half-width sound mark after a half-width letter: part of it.
-      symbols.back().penalty += kNat;
+      // A half-width sound mark after a half-width letter: part of it, if
+      // the letter takes that mark (ﾊﾟ, ｶﾞ; not ﾒﾟ, what EUC-JP's kanji
+      // bytes make in CP932).
+      symbols.back().penalty +=
+          TakesSoundMark(symbols.back().symbol, c == 0xFF9F) ? kNat : kNat + kWrongSoundMark;
       continue;
     }
     if (IsJapaneseScript(c)) scripts.japanese = true;

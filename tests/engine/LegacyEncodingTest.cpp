@@ -160,6 +160,25 @@ TEST(LegacyEncoding, AutoPicksTheEncodingOfRealNames) {
   }
 }
 
+// ﾟ goes only on ﾊ..ﾎ, ﾞ on ｶ..ﾄ, ﾊ..ﾎ, ｳ, ﾜ and ｦ: a mark elsewhere is what
+// EUC-JP's kanji bytes make in CP932 (倉澤 as ﾁﾒﾟｷ).
+TEST(LegacyEncoding, HalfWidthSoundMarksOnlyWhereTheyGo) {
+  struct Case {
+    const char* takes;    // a letter that takes the mark
+    const char* refuses;  // the same letter with the other mark, or another letter
+  };
+  const Case cases[] = {
+      {"\xEF\xBD\xB6\xEF\xBE\x9E.txt", "\xEF\xBD\xB6\xEF\xBE\x9F.txt"},  // ｶﾞ, ｶﾟ
+      {"\xEF\xBE\x8A\xEF\xBE\x9F.txt", "\xEF\xBE\x92\xEF\xBE\x9F.txt"},  // ﾊﾟ, ﾒﾟ
+      {"\xEF\xBD\xB3\xEF\xBE\x9E.txt", "\xEF\xBD\xB1\xEF\xBE\x9E.txt"},  // ｳﾞ, ｱﾞ
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuses);
+    const int wrongMark = EncodingModel::Cost(c.refuses) - EncodingModel::Cost(c.takes);
+    EXPECT_GE(wrongMark, 4 * EncodingModel::kNat);
+  }
+}
+
 // A strict decoding can succeed in the wrong encoding; the pick is right only
 // because the right one costs less. Shows the table is not won by luck.
 TEST(LegacyEncoding, WrongEncodingsThatDecodeCostMore) {
