@@ -74,6 +74,12 @@ SHORT_WORD = int(os.environ.get("SHORT_WORD", "4"))  # longest word of the lexic
 # tables read each other's small letters as capitals, and a word such as
 # номер against ОПНЕТ needs the lexicon more than any Latin word does.
 LONGER_WORDS = {"ru": 5}
+# Japanese keeps its katakana words of three to ten letters instead, each
+# also without its sound marks: half-width katakana carry them as separate
+# characters, which the model folds into the letter (ﾊﾞ reads as ハ). A
+# reading of half-width katakana that makes such a word (ﾀｲﾄﾙ) beats the two
+# kanji EUC-JP makes of the same bytes.
+KATAKANA_WORD = (3, 10)
 JA_COST_ONE = 7000     # an ipadic entry of this cost counts once,
 JA_COST_DOUBLE = 1000  # each this much less doubles it,
 JA_MAX_WEIGHT = 64     # up to this
@@ -320,9 +326,20 @@ def lexicon(lang_index, lang):
     LONGER_WORDS; every form), as keys: a reading made of such words is a
     real name far more often than one whose short words no dictionary knows."""
     if lang == "ja":
-        return set()
+        return katakana_keys(lang_index)
     candidates = [w for w, _k in words(lang, lang in LEXICON_FORMS)] + list(stop_words(lang))
     return word_keys(lang_index, lang, candidates, LONGER_WORDS.get(lang, SHORT_WORD))
+
+
+def katakana_keys(lang_index):
+    low, high = KATAKANA_WORD
+    keys = set()
+    for w, _k in words("ja"):
+        if not low <= len(w) <= high or not all(0x30A1 <= ord(c) <= 0x30FC for c in w):
+            continue
+        for form in (w, "".join(unicodedata.normalize("NFD", c)[0] for c in w)):
+            keys.add(word_key(lang_index, [symbol(c) for c in form]))
+    return keys
 
 
 def stop_keys(lang_index, lang):
@@ -346,7 +363,8 @@ def main():
     w("// hunspell-pt-pt dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
-    w("// (%s);" % ", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())))
+    w("// (%s); Japanese's katakana words of %d to %d letters, also without sound marks;" %
+      ((", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())),) + KATAKANA_WORD))
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
     w("// The stop words of every language but Japanese, of any length, as keys.")
     w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
@@ -387,6 +405,7 @@ def main():
     array("const std::uint32_t kBigramKeys[]", [k for k, _ in all_bi], "0x%08X,", 8)
     array("const std::uint8_t kBigramCosts[]", [c for _, c in all_bi], "%d,", 20)
     w("const int kShortWord = %d;" % max([SHORT_WORD] + list(LONGER_WORDS.values())))
+    w("const int kKatakanaWord = %d;" % KATAKANA_WORD[1])
     array("const std::uint32_t kWordKeys[]", all_words, "0x%08X,", 8)
     array("const std::uint32_t kStopWordKeys[]", all_stops, "0x%08X,", 8)
     array("const std::uint64_t kTrigramKeys[]", [k for k, _ in all_tri], "0x%012X,", 6)

@@ -275,10 +275,41 @@ bool IsBoundary(char32_t symbol) {
   return symbol == U' ' || symbol == U'!' || symbol == U'0';
 }
 
+// A katakana word a dictionary holds: as strong as a stop word, since
+// katakana words are mostly loanwords that names are full of.
+constexpr int kKnownKatakanaWord = 6 * kNat;
+
+bool IsKatakana(char32_t symbol) {
+  return symbol >= 0x30A1 && symbol <= 0x30FC;
+}
+
+// What the katakana words before `end` take off a Japanese reading's cost:
+// ﾀｲﾄﾙ is a word, the 晴潰 that EUC-JP makes of its bytes is not.
+int KatakanaWordCost(const std::vector<Symbol>& symbols, std::size_t end) {
+  const Table::Language& l = Table::kLanguages[kJapanese];
+  int cost = 0;
+  for (std::size_t i = 1; i < end;) {
+    if (!IsKatakana(symbols[i].symbol)) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < end && IsKatakana(symbols[j].symbol)) ++j;
+    const std::size_t length = j - i;
+    if (length >= 3 && length <= static_cast<std::size_t>(Table::kKatakanaWord) &&
+        Holds(Table::kWordKeys, l.wordBegin, l.wordEnd, WordKey(kJapanese, &symbols[i], length))) {
+      cost -= kKnownKatakanaWord;
+    }
+    i = j;
+  }
+  return cost;
+}
+
 // What the short words before `end` add to a reading's cost in `lang`.
 int WordCost(int lang, const std::vector<Symbol>& symbols, std::size_t end) {
   const Table::Language& l = Table::kLanguages[lang];
   if (l.wordBegin == l.wordEnd && l.stopBegin == l.stopEnd) return 0;
+  if (lang == kJapanese) return KatakanaWordCost(symbols, end);
   int cost = 0;
   for (std::size_t i = 1; i < end;) {
     if (IsBoundary(symbols[i].symbol)) {

@@ -33,8 +33,10 @@ struct Language {
   int contextEnd;
 };
 
-// The longest word the lexicon holds, in letters.
+// The longest word the lexicon holds, in letters; Japanese's, whose words
+// are katakana, longer.
 extern const int kShortWord;
+extern const int kKatakanaWord;
 
 extern const char16_t kUnigramSymbols[];
 extern const std::uint8_t kUnigramCosts[];

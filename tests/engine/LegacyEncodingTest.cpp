@@ -142,6 +142,10 @@ const RealName kRealNames[] = {
       {"\xEF\xEE.pdf", Encoding::CP1251, "\xD0\xBF\xD0\xBE.pdf"},  // по.pdf
       {"\xCE\xC1.txt", Encoding::Koi8R, "\xD0\xBD\xD0\xB0.txt"},  // на.txt
       {"\x97\xDF.jpg", Encoding::CP932, "\xE4\xBB\xA4.jpg"},  // 令.jpg
+      // Half-width katakana that make a word (ｱｸｾｽ, ﾀｲﾄﾙ) against the two
+      // kanji EUC-JP makes of their bytes (姥晶, 晴潰).
+      {"\xB1\xB8\xBE\xBD.png", Encoding::CP932, "\xEF\xBD\xB1\xEF\xBD\xB8\xEF\xBD\xBE\xEF\xBD\xBD.png"},  // ｱｸｾｽ.png
+      {"\xC0\xB2\xC4\xD9.txt", Encoding::CP932, "\xEF\xBE\x80\xEF\xBD\xB2\xEF\xBE\x84\xEF\xBE\x99.txt"},  // ﾀｲﾄﾙ.txt
       // A Latin p, y or H typed for the Cyrillic р, у, Н: the reading that
       // mixes the scripts is still taken when nothing else comes near.
       {"\xD1\xEA\xEEp\xEE\xF1\xF2\xFC y\xE1\xE8\xE2\xE0\xE5\xF2.pdf", Encoding::CP1251, "\xD0\xA1\xD0\xBA\xD0\xBEp\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C y\xD0\xB1\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xB5\xD1\x82.pdf"},  // Скоpость yбивает.pdf
@@ -209,9 +213,9 @@ TEST(LegacyEncoding, CloseReadingsAreAmbiguousWithTheirCandidates) {
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1252)));
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP1251)));
   EXPECT_EQ(LegacyEncoding::CandidateList(candidates).find("CP1252"), 0u);
-  // Four half-width katakana are also two kanji in EUC-JP that some word
-  // might write (ｱｸｾｽ, 姥晶): left to the user rather than guessed.
-  EXPECT_EQ(LegacyEncoding::DecodeAs("\xB1\xB8\xBE\xBD.png", Choice::Auto, out, &candidates),
+  // Four half-width katakana that make no dictionary's word are also two
+  // kanji in EUC-JP (ｺｰｼｰ, 紺式): left to the user rather than guessed.
+  EXPECT_EQ(LegacyEncoding::DecodeAs("\xBA\xB0\xBC\xB0.png", Choice::Auto, out, &candidates),
             Encoding::None);
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::CP932)));
   EXPECT_TRUE(candidates & (1u << static_cast<int>(Encoding::EucJp)));
