@@ -392,6 +392,7 @@ bool TakesSoundMark(char32_t k, bool semi) {
   return h || kt || k == 0x30A6 || k == 0x30EF || k == 0x30F2;  // ウ ワ ヲ
 }
 
+// A sound mark on a letter that cannot take it.
 constexpr int kWrongSoundMark = 6 * kNat;
 
 bool IsJapaneseScript(char32_t c) {

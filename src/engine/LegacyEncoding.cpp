@@ -419,12 +419,12 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   // than the letters.
   const bool loneSign = lone && !IsLetterText(readings[best].text);
   bool implausible = IsImplausible(readings[best].text);
-  if (implausible && !HasForeignCharacter(readings[best].text)) {
+  if (implausible && count > 1 && !HasForeignCharacter(readings[best].text)) {
     int second = std::numeric_limits<int>::max();
     for (std::size_t k = 0; k < count; ++k) {
       if (k != best) second = std::min(second, readings[k].cost);
     }
-    implausible = second - readings[best].cost < kMixedLead;
+    implausible = readings[best].cost > second - kMixedLead;
   }
   Candidates close = 0;
   for (std::size_t k = 0; k < count; ++k) {
