@@ -154,6 +154,12 @@ def half_width_names(rng, count):
     return ["".join(half[c] for c in w) + rng.choice(EXTENSIONS) for w in words[:count]]
 
 
+def as_name(text):
+    """Text as a file name: no slash, backslash or control character, one
+    space at a time."""
+    return re.sub(r"\s+", " ", re.sub(r"[/\x00-\x1f\\]", " ", text)).strip()
+
+
 def phrases(lang, rng, count, long=False, prose=False):
     lines = prose_text(lang) if prose and lang in PROSE else man_text(lang) + mo_text(lang)
     rng.shuffle(lines)
@@ -162,7 +168,7 @@ def phrases(lang, rng, count, long=False, prose=False):
     for line in lines:
         if prose and lang in PROSE:
             # A sentence, or its first words when it is long, as a title.
-            core = re.sub(r"[/\x00-\x1f\\]", " ", line).rstrip(".")
+            core = line.rstrip(".")
             if lang == "ja":
                 if not 4 <= len(core) <= 40 or not re.search(JA, core):
                     continue
@@ -172,15 +178,14 @@ def phrases(lang, rng, count, long=False, prose=False):
                     continue
                 if len(spans) > 12:
                     core = core[:spans[rng.randint(3, 10) - 1][1]]
-            core = re.sub(r"\s+", " ", core).strip()
+            core = as_name(core)
         elif lang == "ja" and long:
             runs = [m.span() for m in re.finditer(JA, line)]
             if not runs:
                 continue
             a, b = rng.choice(runs)
             b = min(len(line), b + rng.randrange(0, 12))
-            core = re.sub(r"[/\x00-\x1f\\]", " ", line[a:b])
-            core = re.sub(r"\s+", " ", core).strip()
+            core = as_name(line[a:b])
         elif lang in ("ja", "zh_CN"):
             runs = re.findall(JA if lang == "ja" else WORD[lang], line)
             runs = [r for r in runs if 2 <= len(r) <= 12]
@@ -197,8 +202,7 @@ def phrases(lang, rng, count, long=False, prose=False):
             i = rng.randrange(len(spans) - 1)
             k = rng.randint(2, 8)
             j = min(len(spans), i + k) - 1
-            core = re.sub(r"[/\x00-\x1f\\]", " ", line[spans[i][0]:spans[j][1]])
-            core = re.sub(r"\s+", " ", core).strip()
+            core = as_name(line[spans[i][0]:spans[j][1]])
         else:
             words = re.findall(WORD[lang], line)
             if not words:

@@ -332,6 +332,8 @@ def lexicon(lang_index, lang):
 
 
 def katakana_keys(lang_index):
+    """Japanese's katakana words as keys; the range of katakana must match
+    IsKatakana() in src/engine/EncodingModel.cpp."""
     low, high = KATAKANA_WORD
     keys = set()
     for w, _k in words("ja"):

@@ -158,7 +158,6 @@ int TypographicUse(char32_t c) {
       return kBetween | kCloses | kOpensLatin;
     case 0x2013:  // –
     case 0x2014:  // —
-      return kBetween | kCloses;
     case 0x2026:  // …
       return kBetween | kCloses;
     case 0x201E:  // „
@@ -279,6 +278,7 @@ bool IsBoundary(char32_t symbol) {
 // katakana words are mostly loanwords that names are full of.
 constexpr int kKnownKatakanaWord = 6 * kNat;
 
+// Must match katakana_keys() in scripts/gen-encoding-model.py.
 bool IsKatakana(char32_t symbol) {
   return symbol >= 0x30A1 && symbol <= 0x30FC;
 }

@@ -418,8 +418,9 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
   // ...and a reading that makes the letter a sign («›.odt») is no better
   // than the letters.
   const bool loneSign = lone && !IsLetterText(readings[best].text);
-  bool implausible = IsImplausible(readings[best].text);
-  if (implausible && count > 1 && !HasForeignCharacter(readings[best].text)) {
+  const bool foreign = HasForeignCharacter(readings[best].text);
+  bool implausible = foreign || MixesScripts(readings[best].text);
+  if (implausible && count > 1 && !foreign) {
     int second = std::numeric_limits<int>::max();
     for (std::size_t k = 0; k < count; ++k) {
       if (k != best) second = std::min(second, readings[k].cost);
