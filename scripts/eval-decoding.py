@@ -8,10 +8,11 @@ manpages-de, and the translated message catalogues (.mo) installed under
 /usr/share/locale. Peers are measured only when installed (nkf, python3-chardet);
 they are not project dependencies.
 
-With --prose the Japanese, Russian, French and German names are sentences
-instead: from the Debian Reference and the Debian New Maintainers' Guide as
-translated (debian-reference-*, maint-guide-*), and the German and Russian
-fortunes (fortunes-de, fortunes-ru). scripts/install-deps.sh --model installs
+With --prose the Japanese, Russian, French, German, Spanish, Italian and
+Portuguese names are sentences instead: from the Debian Reference and the
+Debian New Maintainers' Guide as translated (debian-reference-*,
+maint-guide-*), and the German, Russian, Spanish and Italian fortunes
+(fortunes-de, -ru, -es, -it). scripts/install-deps.sh --model installs
 all of these.
 
 Usage: /usr/bin/python3 scripts/eval-decoding.py [--cli build/dev/quillane-cli] [--per-column N]
@@ -73,6 +74,11 @@ PROSE = {
     "de": ["/usr/share/debian-reference/*.de.html", "/usr/share/doc/maint-guide-de/html/*.html",
            "/usr/share/games/fortunes/de/*.u8"],
     "ru": ["/usr/share/doc/maint-guide-ru/html/*.html", "/usr/share/games/fortunes/ru/*"],
+    "es": ["/usr/share/debian-reference/*.es.html", "/usr/share/doc/maint-guide-es/html/*.html",
+           "/usr/share/games/fortunes/es/*.fortunes"],
+    "it": ["/usr/share/debian-reference/*.it.html", "/usr/share/doc/maint-guide-it/html/*.html",
+           "/usr/share/games/fortunes/it/*"],
+    "pt": ["/usr/share/debian-reference/*.pt.html"],
 }
 
 
@@ -226,6 +232,8 @@ def phrases(lang, rng, count, long=False, prose=False):
 LEGACY = [("CP932 bytes (ja)", "ja", "cp932"), ("EUC-JP bytes (ja)", "ja", "euc_jp"),
           ("CP932 bytes, half-width katakana", "ja-hw", "cp932"),
           ("CP1252 bytes, French", "fr", "cp1252"), ("CP1252 bytes, German", "de", "cp1252"),
+          ("CP1252 bytes, Spanish", "es", "cp1252"), ("CP1252 bytes, Portuguese", "pt", "cp1252"),
+          ("CP1252 bytes, Italian", "it", "cp1252"),
           ("CP1251 bytes (ru)", "ru", "cp1251"), ("KOI8-R bytes (ru)", "ru", "koi8_r"),
           ("CP866 bytes (ru)", "ru", "cp866")]
 
@@ -336,8 +344,8 @@ def main():
     ap.add_argument("--long", action="store_true",
                     help="names of two to eight words of a phrase with their punctuation")
     ap.add_argument("--prose", action="store_true",
-                    help="Japanese, Russian, French and German names from sentences of Debian's "
-                         "translated manuals and fortunes instead")
+                    help="Japanese, Russian, French, German, Spanish, Italian and Portuguese names "
+                         "from sentences of Debian's translated manuals and fortunes instead")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     corpus = {}

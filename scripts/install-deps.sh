@@ -29,8 +29,9 @@ gates=(clang libclang-rt-14-dev clang-format)
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
        hunspell-it hunspell-pt-pt hunspell-tools postgresql-15 nkf python3-chardet
        manpages-ja manpages-ru manpages-fr manpages-de debian-reference-ja debian-reference-fr
-       debian-reference-de maint-guide-ja maint-guide-fr maint-guide-de maint-guide-ru
-       fortunes-de fortunes-ru)
+       debian-reference-de debian-reference-es debian-reference-it debian-reference-pt
+       maint-guide-ja maint-guide-fr maint-guide-de maint-guide-ru maint-guide-es maint-guide-it
+       fortunes-de fortunes-ru fortunes-es fortunes-it)
 
 want=("${core[@]}")
 if [ "${1:-}" = "--model" ]; then

@@ -125,15 +125,16 @@ constexpr char16_t kHalfWidthPunctuation[] = {0x3002, 0x300C, 0x300D, 0x3001, 0x
 // words the French and Russian way («…») and Latin ones the German way too
 // (»…«). The tables keep them as the characters they are (ipadic has a
 // few); where one fits a name it is read as punctuation.
-enum Typographic : std::uint8_t {
+enum Typographic : std::uint16_t {
   kBetween = 1,
   kOpens = 2,
   kCloses = 4,
   kOpensLatin = 8,
   kClosesLatin = 16,
   kJoins = 32,
-  kAfterNumber = 64,   // only right after a digit (90°, 2ª) or the n of n° 5
-  kBesideNumber = 128  // only between edges with a digit beside it (±5, 1920×1080)
+  kAfterNumber = 64,    // only right after a digit (90°, 2ª) or the n of n° 5
+  kBesideNumber = 128,  // only between edges with a digit beside it (±5, 1920×1080)
+  kOpensText = 256      // as in OpensText()
 };
 
 int TypographicUse(char32_t c) {
@@ -162,13 +163,17 @@ int TypographicUse(char32_t c) {
       return kBetween | kCloses;
     case 0x201E:  // „
       return kOpens;
-    // ‘ and “ close German quotes (‚…‘, „…“); as openers they are English
-    // only, and in CP1252 they are the lead bytes of CP932 kanji (選 reads
-    // ‘I), which a name starts with far more often.
+    // ‘ and “ close German quotes (‚…‘, „…“). As openers they are CP1252's
+    // lead bytes of CP932 kanji (選 reads ‘I), which a name starts with far
+    // more often; “ still opens where only a phrase has it (see OpensText).
     case 0x2018:  // ‘
-    case 0x201C:  // “
     case 0x201D:  // ”
       return kCloses;
+    case 0x201C:  // “
+      return kCloses | kOpensText;
+    case 0xA1:  // ¡
+    case 0xBF:  // ¿
+      return kOpensText;
     case 0x2019:  // ’
       return kCloses | kJoins;
     default:
@@ -495,6 +500,21 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
   const auto edge = [&](const Symbol& n) { return plain(n) && IsBoundary(n.symbol); };
   // Quotes also open and close punctuation: „%s“, „:“.
   const auto quoted = [&](const Symbol& n) { return word(n) || n.punctuation; };
+  // “ opens a word of two letters or more (“Fase”): a kanji's second byte
+  // is one ASCII letter, and what CP1252 makes of the next kanji is no
+  // letter of the word. ¡ and ¿ open an ASCII letter or digit (¿Y que?,
+  // ¡2!) or each other (¡¡Pues, ¿¡): a half-width katakana name they are
+  // part of goes on in letters beyond ASCII (¿Ì for ｿﾌ).
+  const auto opensText = [&](std::size_t i) {
+    const Symbol& after = symbols[i + 1];
+    if (symbols[i].raw != 0x201C) {
+      return (after.typographic & kOpensText && after.raw != 0x201C) ||
+             (plain(after) && after.symbol < 0x80 && word(after));
+    }
+    return i + 2 < symbols.size() && word(after) && after.symbol != U'0' && word(symbols[i + 2]) &&
+           symbols[i + 2].symbol != U'0' &&
+           ScriptOf(after.symbol) == ScriptOf(symbols[i + 2].symbol);
+  };
   for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
     Symbol& s = symbols[i];
     if (s.typographic == 0) continue;
@@ -511,6 +531,7 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
                           ((use & kBesideNumber) && edge(before) && edge(after) &&
                            (before.symbol == U'0' || after.symbol == U'0')) ||
                           ((use & kOpens) && edge(before) && quoted(after)) ||
+                          ((use & kOpensText) && edge(before) && opensText(i)) ||
                           ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
                           ((use & kCloses) && edge(after) && quoted(before)) ||
                           ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||

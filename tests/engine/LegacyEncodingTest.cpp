@@ -135,6 +135,12 @@ const RealName kRealNames[] = {
       {"\xE5\xCD\xD5?.pdf", Encoding::Koi8R, "\xD0\x95\xD0\xBC\xD1\x83?.pdf"},  // Ему?.pdf
       {"Gewi\xDF!.zip", Encoding::CP1252, "Gewi\xC3\x9F!.zip"},  // Gewiß!.zip
       {"Datei \x84%s.txt", Encoding::CP1252, "Datei \xE2\x80\x9E%s.txt"},  // Datei „%s.txt
+      // Spanish opens questions and exclamations with ¿ and ¡ (which EUC-JP
+      // reads as its punctuation: ¡¡ is a full-width space), and “ opens a
+      // phrase's words as it does in Spanish, Portuguese and Italian.
+      {"\xBFProblemas de alopecia?.png", Encoding::CP1252, "\xC2\xBFProblemas de alopecia?.png"},  // ¿Problemas de alopecia?.png
+      {"\xA1\xA1Pues pasito a pasito!.txt", Encoding::CP1252, "\xC2\xA1\xC2\xA1Pues pasito a pasito!.txt"},  // ¡¡Pues pasito a pasito!.txt
+      {"2, \x93" "Fase 2: el cargador.png", Encoding::CP1252, "2, \xE2\x80\x9C" "Fase 2: el cargador.png"},  // 2, “Fase 2: el cargador.png
       {"\x94\x92\x82\xA2\x81u\x81\x9C\x81v\x82\xCD\x92\xE2\x8E~\x8D\xCF\x82\xDD.txt", Encoding::CP932, "\xE7\x99\xBD\xE3\x81\x84\xE3\x80\x8C\xE2\x97\x8F\xE3\x80\x8D\xE3\x81\xAF\xE5\x81\x9C\xE6\xAD\xA2\xE6\xB8\x88\xE3\x81\xBF.txt"},  // 白い「●」は停止済み.txt
       // Two small letters that make a word, against two capitals that make
       // another (по against ОН): capitals are more often an abbreviation. A
