@@ -23,6 +23,8 @@ to eight words of a phrase as they stand, punctuation and quotes included;
 with --prose whole sentences, or the first three to ten words of a long one.
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
+Beside the Russian columns, one of Ukrainian names in CP1251 (the only
+candidate encoding with all of Ukrainian's letters).
 A second table splits off the names whose only letters are single letters
 standing alone ("и.txt", "à-1784.doc"): the same byte is a letter in each
 candidate encoding, so no decoder can know which was meant.
@@ -235,7 +237,7 @@ LEGACY = [("CP932 bytes (ja)", "ja", "cp932"), ("EUC-JP bytes (ja)", "ja", "euc_
           ("CP1252 bytes, Spanish", "es", "cp1252"), ("CP1252 bytes, Portuguese", "pt", "cp1252"),
           ("CP1252 bytes, Italian", "it", "cp1252"),
           ("CP1251 bytes (ru)", "ru", "cp1251"), ("KOI8-R bytes (ru)", "ru", "koi8_r"),
-          ("CP866 bytes (ru)", "ru", "cp866")]
+          ("CP866 bytes (ru)", "ru", "cp866"), ("CP1251 bytes (uk)", "uk", "cp1251")]
 
 
 def latin1_1252(b):

@@ -13,6 +13,7 @@ Sources (Debian packages, installed by scripts/install-deps.sh --model):
   es  hunspell-es    /usr/share/hunspell/es_ES.dic
   it  hunspell-it    /usr/share/hunspell/it_IT.dic
   pt  hunspell-pt-pt /usr/share/hunspell/pt_PT.dic
+  uk  hunspell-uk    /usr/share/hunspell/uk_UA.dic
 Each dictionary entry counts once, as " word " (the space standing for the
 start and end of a word). Words with characters outside the language's
 letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
@@ -20,7 +21,8 @@ letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
 A dictionary lists each word once, so the short words running text is made
 of ("à", "и", "не") weigh no more than rare ones. The Snowball stop-word
 lists that postgresql-15 ships (/usr/share/postgresql/15/tsearch_data/*.stop)
-add them again, STOP_WEIGHT times each, for every language but Japanese.
+add them again, STOP_WEIGHT times each, for every language but Japanese and
+Ukrainian (which have no such list).
 
 Russian also gets character trigrams, learnt from every inflected form (as
 unmunch expands ru_RU.dic) plus the stop words: the three Cyrillic tables make
@@ -40,9 +42,9 @@ import subprocess
 import sys
 import unicodedata
 
-LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt"]
+LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk"]
 HUNSPELL = {"ru": "ru_RU", "en": "en_US", "fr": "fr_FR", "de": "de_DE", "es": "es_ES",
-            "it": "it_IT", "pt": "pt_PT"}
+            "it": "it_IT", "pt": "pt_PT", "uk": "uk_UA"}
 # Letters each Western/Cyrillic language writes beyond ASCII (CLDR exemplars,
 # main and auxiliary sets, lower case).
 EXEMPLARS = {
@@ -53,6 +55,7 @@ EXEMPLARS = {
     "es": "áéíñóúüàăâåäãāæçèĕêëēìĭîïīºòŏôöøōœùŭûūÿª",
     "it": "àéèìóòùáâåäãæçêëíîïñôöõøœúûüÿ",
     "pt": "áàâãçéêíóòôõúàăåäāæèĕëēìĭîïīñŏöøōœùŭûüūÿ",
+    "uk": "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя",
 }
 SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
@@ -361,14 +364,14 @@ def main():
     w("// Regenerate: scripts/install-deps.sh --model &&")
     w("//   python3 scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp")
     w("// From: mecab-ipadic (ja; entries weighted by their cost column), hunspell-ru,")
-    w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it and")
-    w("// hunspell-pt-pt dictionaries;")
+    w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it,")
+    w("// hunspell-pt-pt and hunspell-uk dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
     w("// (%s); Japanese's katakana words of %d to %d letters, also without sound marks;" %
       ((", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())),) + KATAKANA_WORD))
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
-    w("// The stop words of every language but Japanese, of any length, as keys.")
+    w("// The stop words of every language but Japanese and Ukrainian, of any length, as keys.")
     w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
     w("// Every pair of kanji an ipadic entry writes, as a Bloom filter.")
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")

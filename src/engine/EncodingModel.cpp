@@ -17,7 +17,21 @@ using Table::kLanguageCount;
 
 constexpr int kJapanese = 0;
 constexpr int kRussian = 1;
-constexpr int kEnglish = 2;  // its ASCII bigrams score ASCII in every language
+constexpr int kEnglish = 2;    // its ASCII bigrams score ASCII in every language
+constexpr int kUkrainian = 8;  // the order of LANGS in scripts/gen-encoding-model.py
+
+bool IsCyrillic(int lang) {
+  return lang == kRussian || lang == kUkrainian;
+}
+
+// Є І Ї Ґ and their small letters: Ukrainian reads only a name with one of
+// them in a word, the rest is Russian's. KOI8-R has none of them, so the
+// Ukrainian bigrams never make what it reads of CP1251 Russian cheaper
+// (рюйфе for ТАКЖЕ), which only Russian's trigrams tell apart well.
+bool IsUkrainianLetter(char32_t c) {
+  return c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
+         c == 0x490 || c == 0x491;
+}
 
 // Half-width katakana and full-width Latin are real but unusual in names:
 // scored as their usual forms, plus this for the first such character and
@@ -242,6 +256,10 @@ constexpr int kLatinInJapanese = kNat;
 constexpr int kLatinLettersCounted = 8;
 constexpr int kCapitalsPenalty = kNat;
 constexpr int kLaterCapitalPenalty = 3 * kNat;
+// Ukrainian's table knows only dictionary entries, no trigrams, and what
+// CP1251 makes of half-width katakana is capitals with І in them (ﾀｲﾑ reads
+// АІС): each capital after another costs a Ukrainian reading this again.
+constexpr int kCapitalsInUkrainian = 2 * kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
 // A short word beyond ASCII that the language's lexicon holds: a handful of
@@ -411,6 +429,7 @@ struct Scripts {
   bool latin = false;
   bool greek = false;
   bool cyrillicWord = false;  // two Cyrillic letters in a row
+  bool ukrainian = false;     // IsUkrainianLetter() in a word
   bool signs = false;         // a quote, dash or sign of TypographicUse()
   bool punctuation = false;   // as Symbol::punctuation
   int nonAscii = 0;
@@ -423,6 +442,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
   symbols.push_back({U' ', 0});
   Scripts scripts;
   int lastScript = 0;
+  bool lastUkrainian = false;
   bool lastLower = false;
   bool lowerInWord = false;
   int upperRun = 0;
@@ -460,6 +480,11 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     // reading of the other's Медеа) costs again.
     if (c >= 0x80 && upper && lowerInWord && !lastLower) s.penalty += kLaterCapitalPenalty;
     lowerInWord = (lowerInWord && (upper || lower)) || lower;
+    // Inside a word: alone (є, і) it is as often what CP1251 or CP866 makes
+    // of another encoding's letter.
+    const bool ukrainian = IsUkrainianLetter(c);
+    if ((ukrainian && lastScript == 2) || (lastUkrainian && script == 2)) scripts.ukrainian = true;
+    lastUkrainian = ukrainian;
     lastScript = script;
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
@@ -592,8 +617,11 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
     if (AddFixedCost(symbols[i], cost)) continue;
+    if (lang == kUkrainian && symbols[i].capital && symbols[i - 1].capital) {
+      cost += kCapitalsInUkrainian;
+    }
     if (c >= 'a' && c <= 'z' && i < extension) {
-      if (lang == kRussian && latinLetters++ < latinCounted) cost += kLatinInRussian;
+      if (IsCyrillic(lang) && latinLetters++ < latinCounted) cost += kLatinInRussian;
       if (lang == kJapanese) cost += kLatinInJapanese;
     }
     const int l = (p < 0x80 && c < 0x80) ? kEnglish : lang;
@@ -662,9 +690,10 @@ int Cost(std::string_view utf8, int* nonAscii) {
   if (!scripts.japanese && !scripts.cyrillic) scripts.latin = true;
   int best = std::numeric_limits<int>::max();
   for (int lang = 0; lang < kLanguageCount; ++lang) {
-    if (lang == kJapanese  ? !scripts.japanese
-        : lang == kRussian ? !scripts.cyrillic
-                           : !scripts.latin) {
+    if (lang == kJapanese    ? !scripts.japanese
+        : lang == kRussian   ? !scripts.cyrillic
+        : lang == kUkrainian ? !scripts.ukrainian
+                             : !scripts.latin) {
       continue;
     }
     best = std::min(best, LanguageCost(index, lang, symbols, extension, scripts, best));
