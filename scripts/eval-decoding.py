@@ -24,7 +24,8 @@ with --prose whole sentences, or the first three to ten words of a long one.
 Prints a Markdown table: per column, the share of names decoded right, wrong
 (renamed to something else) and left (no proposal; ambiguous or undecodable).
 Beside the Russian columns, one of Ukrainian names in CP1251 (the only
-candidate encoding with all of Ukrainian's letters).
+candidate encoding with all of Ukrainian's letters); beside French and German,
+Spanish, Portuguese, Italian, Swedish, Danish and Norwegian in CP1252.
 A second table splits off the names whose only letters are single letters
 standing alone ("и.txt", "à-1784.doc"): the same byte is a letter in each
 candidate encoding, so no decoder can know which was meant.
@@ -140,6 +141,8 @@ WORD = {
     "ko": r"[가-힣]+",
     "zh_CN": r"[\u4e00-\u9fff]+",
     "sv": r"[A-Za-zÅÄÖåäö]+",
+    "da": r"[A-Za-zÆØÅæøåé]+",
+    "nb": r"[A-Za-zÆØÅæøåéóòô]+",
 }
 JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
 
@@ -235,7 +238,8 @@ LEGACY = [("CP932 bytes (ja)", "ja", "cp932"), ("EUC-JP bytes (ja)", "ja", "euc_
           ("CP932 bytes, half-width katakana", "ja-hw", "cp932"),
           ("CP1252 bytes, French", "fr", "cp1252"), ("CP1252 bytes, German", "de", "cp1252"),
           ("CP1252 bytes, Spanish", "es", "cp1252"), ("CP1252 bytes, Portuguese", "pt", "cp1252"),
-          ("CP1252 bytes, Italian", "it", "cp1252"),
+          ("CP1252 bytes, Italian", "it", "cp1252"), ("CP1252 bytes, Swedish", "sv", "cp1252"),
+          ("CP1252 bytes, Danish", "da", "cp1252"), ("CP1252 bytes, Norwegian", "nb", "cp1252"),
           ("CP1251 bytes (ru)", "ru", "cp1251"), ("KOI8-R bytes (ru)", "ru", "koi8_r"),
           ("CP866 bytes (ru)", "ru", "cp866"), ("CP1251 bytes (uk)", "uk", "cp1251")]
 
@@ -264,6 +268,7 @@ FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: stored(n, "cp932").
 
 CLEAN_LANGS = ["ja", "ru", "fr", "de", "es", "pt", "it", "pl", "cs", "tr", "el", "uk", "ko",
                "zh_CN", "sv"]
+MORE_LANGS = ["da", "nb"]
 LOOKALIKES = ["SÃO PAULO.pdf", "Øresund.txt", "ÅÄÖ.txt", "αβγ.txt", "π.txt", "ΣΦΘ analysis.doc",
               "╔══╗ menu.txt", "─── notes ───.txt", "Ñandú.jpg", "ÇÜÉ.txt", "µ-controller.pdf",
               "Größe ±5°.csv", "½ price.txt", "£100.txt", "Ä.txt", "ÉTÉ 2004.doc",
@@ -354,6 +359,8 @@ def main():
     for lang in CLEAN_LANGS:
         corpus[lang] = phrases(lang, rng, args.per_column, args.long, args.prose)
     corpus["ja-hw"] = half_width_names(rng, args.per_column)
+    for lang in MORE_LANGS:  # after the others, which stay as they were
+        corpus[lang] = phrases(lang, rng, args.per_column, args.long, args.prose)
     peers = []
     if not args.no_peers:
         if shutil.which("nkf"):
@@ -415,7 +422,7 @@ def main():
             for e in [e for e, g in zip(expected, got) if not g][:args.show_wrong]:
                 print("LEFT %s: %r" % (title, e), file=sys.stderr)
     clean = []
-    for lang in CLEAN_LANGS:
+    for lang in CLEAN_LANGS + MORE_LANGS:
         clean += corpus[lang]
     clean += LOOKALIKES
     data = [n.encode("utf-8") for n in clean]
@@ -440,7 +447,7 @@ def main():
                 line += " %s / %s / %s |" % (pct(c[0], n), pct(c[1], n), pct(c[2], n))
         print(line)
     print("| clean UTF-8 names (%d languages + %d look-alikes) | %d | changed: %d (%s) |%s"
-          % (len(CLEAN_LANGS), len(LOOKALIKES), len(clean), len(changed),
+          % (len(CLEAN_LANGS + MORE_LANGS), len(LOOKALIKES), len(clean), len(changed),
              pct(len(changed), len(clean)), " |" * len(peers)))
     print()
     print("| names arriving as | lone letters | other names | quillane-cli on the others: right / wrong / left |")

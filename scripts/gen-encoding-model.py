@@ -14,6 +14,10 @@ Sources (Debian packages, installed by scripts/install-deps.sh --model):
   it  hunspell-it    /usr/share/hunspell/it_IT.dic
   pt  hunspell-pt-pt /usr/share/hunspell/pt_PT.dic
   uk  hunspell-uk    /usr/share/hunspell/uk_UA.dic
+  sv  hunspell-sv    /usr/share/hunspell/sv_SE.dic
+  da  hunspell-da    /usr/share/hunspell/da_DK.dic
+  nb  hunspell-no    /usr/share/hunspell/nb_NO.dic
+  nl  hunspell-nl    /usr/share/hunspell/nl.dic
 Each dictionary entry counts once, as " word " (the space standing for the
 start and end of a word). Words with characters outside the language's
 letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
@@ -42,9 +46,10 @@ import subprocess
 import sys
 import unicodedata
 
-LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk"]
+LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk", "sv", "da", "nb", "nl"]
 HUNSPELL = {"ru": "ru_RU", "en": "en_US", "fr": "fr_FR", "de": "de_DE", "es": "es_ES",
-            "it": "it_IT", "pt": "pt_PT", "uk": "uk_UA"}
+            "it": "it_IT", "pt": "pt_PT", "uk": "uk_UA", "sv": "sv_SE", "da": "da_DK",
+            "nb": "nb_NO", "nl": "nl"}
 # Letters each Western/Cyrillic language writes beyond ASCII (CLDR exemplars,
 # main and auxiliary sets, lower case).
 EXEMPLARS = {
@@ -56,6 +61,10 @@ EXEMPLARS = {
     "it": "àéèìóòùáâåäãæçêëíîïñôöõøœúûüÿ",
     "pt": "áàâãçéêíóòôõúàăåäāæèĕëēìĭîïīñŏöøōœùŭûüūÿ",
     "uk": "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя",
+    "sv": "åäöáàâãāçëéèêíîïīñóúüÿæøœ",
+    "da": "æøåáéíóúýäöüëïàèêâôç",
+    "nb": "æøåàéóòôüäöçêèíñ",
+    "nl": "áéíóúàèëïöüâêîôûåãæçñøœ",
 }
 SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
@@ -77,6 +86,11 @@ SHORT_WORD = int(os.environ.get("SHORT_WORD", "4"))  # longest word of the lexic
 # tables read each other's small letters as capitals, and a word such as
 # номер against ОПНЕТ needs the lexicon more than any Latin word does.
 LONGER_WORDS = {"ru": 5}
+# Swedish, Danish, Norwegian and Dutch keep no lexicon, only their stop words
+# (the table stays under 1 MB): their bigrams alone are what lets å, æ and ø
+# read as letters rather than as the lead bytes of CP932 kanji (språk, not
+# spr虧).
+NO_LEXICON = {"sv", "da", "nb", "nl"}
 # Japanese keeps its katakana words of three to ten letters instead, each
 # also without its sound marks: half-width katakana carry them as separate
 # characters, which the model folds into the letter (ﾊﾞ reads as ハ). A
@@ -87,7 +101,8 @@ JA_COST_ONE = 7000     # an ipadic entry of this cost counts once,
 JA_COST_DOUBLE = 1000  # each this much less doubles it,
 JA_MAX_WEIGHT = 64     # up to this
 STOP_LISTS = {"ru": "russian", "en": "english", "fr": "french", "de": "german",
-              "es": "spanish", "it": "italian", "pt": "portuguese"}
+              "es": "spanish", "it": "italian", "pt": "portuguese", "sv": "swedish",
+              "da": "danish", "nb": "norwegian", "nl": "dutch"}
 
 
 def symbol(ch):
@@ -330,6 +345,8 @@ def lexicon(lang_index, lang):
     real name far more often than one whose short words no dictionary knows."""
     if lang == "ja":
         return katakana_keys(lang_index)
+    if lang in NO_LEXICON:
+        return set()
     candidates = [w for w, _k in words(lang, lang in LEXICON_FORMS)] + list(stop_words(lang))
     return word_keys(lang_index, lang, candidates, LONGER_WORDS.get(lang, SHORT_WORD))
 
@@ -365,9 +382,11 @@ def main():
     w("//   python3 scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp")
     w("// From: mecab-ipadic (ja; entries weighted by their cost column), hunspell-ru,")
     w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it,")
-    w("// hunspell-pt-pt and hunspell-uk dictionaries;")
+    w("// hunspell-pt-pt, hunspell-uk, hunspell-sv, hunspell-da, hunspell-no and")
+    w("// hunspell-nl dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
+    w("// and %s" % ", ".join(sorted(NO_LEXICON)))
     w("// (%s); Japanese's katakana words of %d to %d letters, also without sound marks;" %
       ((", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())),) + KATAKANA_WORD))
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))

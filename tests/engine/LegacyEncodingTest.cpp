@@ -152,6 +152,11 @@ const RealName kRealNames[] = {
       // kanji EUC-JP makes of their bytes (姥晶, 晴潰).
       {"\xB1\xB8\xBE\xBD.png", Encoding::CP932, "\xEF\xBD\xB1\xEF\xBD\xB8\xEF\xBD\xBE\xEF\xBD\xBD.png"},  // ｱｸｾｽ.png
       {"\xC0\xB2\xC4\xD9.txt", Encoding::CP932, "\xEF\xBE\x80\xEF\xBD\xB2\xEF\xBE\x84\xEF\xBE\x99.txt"},  // ﾀｲﾄﾙ.txt
+      // Swedish, Danish and Norwegian: å, æ and ø are CP932 lead bytes (språk
+      // is spr虧 there).
+      {"spr\xE5k.txt", Encoding::CP1252, "spr\xC3\xA5k.txt"},  // språk.txt
+      {"s\xF8gning i filen.jpg", Encoding::CP1252, "s\xC3\xB8gning i filen.jpg"},  // søgning i filen.jpg
+      {"F\xE6r\xF8sk.pdf", Encoding::CP1252, "F\xC3\xA6r\xC3\xB8sk.pdf"},  // Færøsk.pdf
       // Ukrainian in CP1251 (і is Ё in KOI8-R), and what CP1251 makes of
       // half-width katakana (ﾀｲﾑ reads АІС) left to them.
       {"\xCA\xE8\xBF\xE2.zip", Encoding::CP1251, "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2.zip"},  // Київ.zip
