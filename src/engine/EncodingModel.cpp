@@ -27,7 +27,8 @@ bool IsCyrillic(int lang) {
 // Є І Ї Ґ and their small letters: Ukrainian reads only a name with one of
 // them in a word, the rest is Russian's. KOI8-R has none of them, so the
 // Ukrainian bigrams never make what it reads of CP1251 Russian cheaper
-// (рюйфе for ТАКЖЕ), which only Russian's trigrams tell apart well.
+// (рюйфе for ТАКЖЕ), which only Russian's trigrams tell apart well; CP866
+// has Є and Ї but no І, and Ukrainian was never written in it (see Cost).
 bool IsUkrainianLetter(char32_t c) {
   return c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
          c == 0x490 || c == 0x491;
@@ -260,6 +261,10 @@ constexpr int kLaterCapitalPenalty = 3 * kNat;
 // CP1251 makes of half-width katakana is capitals with І in them (ﾀｲﾑ reads
 // АІС): each capital after another costs a Ukrainian reading this again.
 constexpr int kCapitalsInUkrainian = 2 * kNat;
+// A Ukrainian reading whose Ukrainian letters stand only in words of two
+// (із, Іт) costs this more: CP1251 reads a common kanji's two EUC-JP bytes
+// as such a word (解 is Іт), and the two are then left to the user.
+constexpr int kShortUkrainian = 5 * kNat;
 constexpr int kGreekLetter = 4 * kNat;
 
 // A short word beyond ASCII that the language's lexicon holds: a handful of
@@ -428,10 +433,11 @@ struct Scripts {
   bool cyrillic = false;
   bool latin = false;
   bool greek = false;
-  bool cyrillicWord = false;  // two Cyrillic letters in a row
-  bool ukrainian = false;     // IsUkrainianLetter() in a word
-  bool signs = false;         // a quote, dash or sign of TypographicUse()
-  bool punctuation = false;   // as Symbol::punctuation
+  bool cyrillicWord = false;   // two Cyrillic letters in a row
+  bool ukrainian = false;      // IsUkrainianLetter() in a word
+  bool longUkrainian = false;  // ...of three letters or more
+  bool signs = false;          // a quote, dash or sign of TypographicUse()
+  bool punctuation = false;    // as Symbol::punctuation
   int nonAscii = 0;
 };
 
@@ -442,7 +448,8 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
   symbols.push_back({U' ', 0});
   Scripts scripts;
   int lastScript = 0;
-  bool lastUkrainian = false;
+  int cyrillicRun = 0;  // letters of the Cyrillic word so far
+  bool ukrainianRun = false;
   bool lastLower = false;
   bool lowerInWord = false;
   int upperRun = 0;
@@ -480,11 +487,12 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     // reading of the other's Медеа) costs again.
     if (c >= 0x80 && upper && lowerInWord && !lastLower) s.penalty += kLaterCapitalPenalty;
     lowerInWord = (lowerInWord && (upper || lower)) || lower;
-    // Inside a word: alone (є, і) it is as often what CP1251 or CP866 makes
-    // of another encoding's letter.
-    const bool ukrainian = IsUkrainianLetter(c);
-    if ((ukrainian && lastScript == 2) || (lastUkrainian && script == 2)) scripts.ukrainian = true;
-    lastUkrainian = ukrainian;
+    // In a word: alone (є, і) it is as often what CP1251 or CP866 makes of
+    // another encoding's letter; see kShortUkrainian for two letters.
+    cyrillicRun = script == 2 ? cyrillicRun + 1 : 0;
+    ukrainianRun = script == 2 && (ukrainianRun || IsUkrainianLetter(c));
+    if (ukrainianRun && cyrillicRun >= 2) scripts.ukrainian = true;
+    if (ukrainianRun && cyrillicRun >= 3) scripts.longUkrainian = true;
     lastScript = script;
     lastLower = lower;
     upperRun = upper ? upperRun + 1 : 0;
@@ -525,6 +533,14 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
   const auto edge = [&](const Symbol& n) { return plain(n) && IsBoundary(n.symbol); };
   // Quotes also open and close punctuation: „%s“, „:“.
   const auto quoted = [&](const Symbol& n) { return word(n) || n.punctuation; };
+  // » opens a Latin word the German way, but not one letter beyond ASCII
+  // alone: » is a lead byte of EUC-JP's kanji, whose second byte CP1252
+  // reads as such a letter (仕 is »Å).
+  const auto opensLatin = [&](std::size_t i) {
+    const Symbol& after = symbols[i + 1];
+    return latinLetter(after) &&
+           (after.symbol < 0x80 || (i + 2 < symbols.size() && latinLetter(symbols[i + 2])));
+  };
   // “ opens a word of two letters or more (“Fase”): a kanji's second byte
   // is one ASCII letter, and what CP1252 makes of the next kanji is no
   // letter of the word. ¡ and ¿ open an ASCII letter or digit (¿Y que?,
@@ -557,7 +573,7 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
                            (before.symbol == U'0' || after.symbol == U'0')) ||
                           ((use & kOpens) && edge(before) && quoted(after)) ||
                           ((use & kOpensText) && edge(before) && opensText(i)) ||
-                          ((use & kOpensLatin) && edge(before) && latinLetter(after)) ||
+                          ((use & kOpensLatin) && edge(before) && opensLatin(i)) ||
                           ((use & kCloses) && edge(after) && quoted(before)) ||
                           ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
                           ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0'));
@@ -611,7 +627,7 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
       scripts.cyrillicWord ? kLatinLettersCounted : std::numeric_limits<int>::max();
   const int oov = Table::kLanguages[lang].oov;
   const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
-  int cost = 0;
+  int cost = lang == kUkrainian && !scripts.longUkrainian ? kShortUkrainian : 0;
   int latinLetters = 0;
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
@@ -679,7 +695,7 @@ int ScriptOf(char32_t c) {
   return 0;
 }
 
-int Cost(std::string_view utf8, int* nonAscii) {
+int Cost(std::string_view utf8, int* nonAscii, bool ukrainian) {
   const Index& index = TheIndex();
   thread_local std::vector<Symbol> symbols;
   Scripts scripts = ReadSymbols(utf8, symbols);
@@ -692,7 +708,7 @@ int Cost(std::string_view utf8, int* nonAscii) {
   for (int lang = 0; lang < kLanguageCount; ++lang) {
     if (lang == kJapanese    ? !scripts.japanese
         : lang == kRussian   ? !scripts.cyrillic
-        : lang == kUkrainian ? !scripts.ukrainian
+        : lang == kUkrainian ? !(ukrainian && scripts.ukrainian)
                              : !scripts.latin) {
       continue;
     }

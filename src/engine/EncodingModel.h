@@ -12,11 +12,12 @@ namespace EncodingModel {
 constexpr int kNat = 8;
 
 // The cost of `utf8` under the language that fits it best: Japanese for
-// kana and kanji, Russian for Cyrillic, the Western languages for Latin
-// letters. Lower is more plausible; a text of a script no language writes
-// costs a lot per character. `nonAscii` receives the number of characters
-// that are not ASCII.
-int Cost(std::string_view utf8, int* nonAscii = nullptr);
+// kana and kanji, Russian (or Ukrainian) for Cyrillic, the Western languages
+// for Latin letters. Lower is more plausible; a text of a script no language
+// writes costs a lot per character. `nonAscii` receives the number of
+// characters that are not ASCII. Without `ukrainian` the text is read as
+// one whose encoding Ukrainian is not written in (CP866 lacks its і).
+int Cost(std::string_view utf8, int* nonAscii = nullptr, bool ukrainian = true);
 
 // The script of a letter as the model tells them apart: 1 Latin (ASCII or
 // beyond), 2 Cyrillic, 3 Greek; 0 for anything else.

@@ -404,7 +404,7 @@ Encoding DecodeAs(std::string_view bytes, Choice choice, std::string& out, Candi
     for (std::size_t k = 0; k < count; ++k) same = same || readings[k].text == r.text;
     if (same) continue;
     r.encoding = e;
-    r.cost = EncodingModel::Cost(r.text);
+    r.cost = EncodingModel::Cost(r.text, nullptr, e != Encoding::CP866);
     ++count;
   }
   if (count == 0) return Encoding::None;
@@ -565,7 +565,7 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
   Repair best = Repair::None;
   auto consider = [&](Repair flow, bool (*accept)(std::string_view)) {
     if (!accept(candidate) || candidate == utf8) return;
-    const int cost = EncodingModel::Cost(candidate);
+    const int cost = EncodingModel::Cost(candidate, nullptr, flow != Repair::CP866AsCP437);
     if (originalCost < 0) originalCost = EncodingModel::Cost(utf8);
     const int margin = flow == Repair::Utf8AsCP1252 ? kUtf8RepairMargin : kRepairMargin;
     if (cost + margin > originalCost || cost >= bestCost) return;

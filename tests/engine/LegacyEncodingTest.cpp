@@ -164,6 +164,11 @@ const RealName kRealNames[] = {
       {"\xCA\xEE\xE5\xF4\xB3\xF6\xB3\xBA\xED\xF2.odt", Encoding::CP1251, "\xD0\x9A\xD0\xBE\xD0\xB5\xD1\x84\xD1\x96\xD1\x86\xD1\x96\xD1\x94\xD0\xBD\xD1\x82.odt"},  // Коефіцієнт.odt
       {"\xC0\xB2\xD1.odt", Encoding::CP932, "\xEF\xBE\x80\xEF\xBD\xB2\xEF\xBE\x91.odt"},  // ﾀｲﾑ.odt
       {"\xCA\xB2\xD7\xB2\xC4.mp3", Encoding::CP932, "\xEF\xBE\x8A\xEF\xBD\xB2\xEF\xBE\x97\xEF\xBD\xB2\xEF\xBE\x84.mp3"},  // ﾊｲﾗｲﾄ.mp3
+      // EUC-JP against the same bytes in CP1252 and CP866: » opens no word
+      // of one letter beyond ASCII (仕 is »Å), and CP866's є and Є are no
+      // Ukrainian (ンを is еєдЄ).
+      {"\xBB\xC5.txt", Encoding::EucJp, "\xE4\xBB\x95.txt"},  // 仕.txt
+      {"\xA5\xF3\xA4\xF2.txt", Encoding::EucJp, "\xE3\x83\xB3\xE3\x82\x92.txt"},  // ンを.txt
       // A Latin p, y or H typed for the Cyrillic р, у, Н: the reading that
       // mixes the scripts is still taken when nothing else comes near.
       {"\xD1\xEA\xEEp\xEE\xF1\xF2\xFC y\xE1\xE8\xE2\xE0\xE5\xF2.pdf", Encoding::CP1251, "\xD0\xA1\xD0\xBA\xD0\xBEp\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C y\xD0\xB1\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xB5\xD1\x82.pdf"},  // Скоpость yбивает.pdf
@@ -207,7 +212,7 @@ TEST(LegacyEncoding, WrongEncodingsThatDecodeCostMore) {
   int rivals = 0;
   for (const RealName& n : kRealNames) {
     SCOPED_TRACE(n.utf8);
-    const int right = EncodingModel::Cost(n.utf8);
+    const int right = EncodingModel::Cost(n.utf8, nullptr, n.encoding != Encoding::CP866);
     for (Encoding e : {Encoding::CP932, Encoding::EucJp, Encoding::CP1252, Encoding::CP1251,
                        Encoding::Koi8R, Encoding::CP866}) {
       std::string other;
@@ -215,7 +220,9 @@ TEST(LegacyEncoding, WrongEncodingsThatDecodeCostMore) {
         continue;
       }
       ++rivals;
-      EXPECT_GE(EncodingModel::Cost(other) - right, LegacyEncoding::kMargin)
+      // As the decoder weighs them: CP866 has no Ukrainian.
+      EXPECT_GE(EncodingModel::Cost(other, nullptr, e != Encoding::CP866) - right,
+                LegacyEncoding::kMargin)
           << LegacyEncoding::Name(e);
     }
   }
