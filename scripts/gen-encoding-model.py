@@ -18,6 +18,9 @@ Sources (Debian packages, installed by scripts/install-deps.sh --model):
   da  hunspell-da    /usr/share/hunspell/da_DK.dic
   nb  hunspell-no    /usr/share/hunspell/nb_NO.dic
   nl  hunspell-nl    /usr/share/hunspell/nl.dic
+  tr  hunspell-tr    /usr/share/hunspell/tr_TR.dic
+  pl  hunspell-pl    /usr/share/hunspell/pl_PL.dic
+  cs  hunspell-cs    /usr/share/hunspell/cs_CZ.dic
 Each dictionary entry counts once, as " word " (the space standing for the
 start and end of a word). Words with characters outside the language's
 letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
@@ -25,8 +28,8 @@ letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
 A dictionary lists each word once, so the short words running text is made
 of ("à", "и", "не") weigh no more than rare ones. The Snowball stop-word
 lists that postgresql-15 ships (/usr/share/postgresql/15/tsearch_data/*.stop)
-add them again, STOP_WEIGHT times each, for every language but Japanese and
-Ukrainian (which have no such list).
+add them again, STOP_WEIGHT times each, for every language that has such a
+list (not Japanese, Ukrainian, Polish or Czech).
 
 Russian also gets character trigrams, learnt from every inflected form (as
 unmunch expands ru_RU.dic) plus the stop words: the three Cyrillic tables make
@@ -46,10 +49,11 @@ import subprocess
 import sys
 import unicodedata
 
-LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk", "sv", "da", "nb", "nl"]
+LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk", "sv", "da", "nb", "nl", "tr", "pl",
+         "cs"]
 HUNSPELL = {"ru": "ru_RU", "en": "en_US", "fr": "fr_FR", "de": "de_DE", "es": "es_ES",
             "it": "it_IT", "pt": "pt_PT", "uk": "uk_UA", "sv": "sv_SE", "da": "da_DK",
-            "nb": "nb_NO", "nl": "nl"}
+            "nb": "nb_NO", "nl": "nl", "tr": "tr_TR", "pl": "pl_PL", "cs": "cs_CZ"}
 # Letters each Western/Cyrillic language writes beyond ASCII (CLDR exemplars,
 # main and auxiliary sets, lower case).
 EXEMPLARS = {
@@ -65,6 +69,9 @@ EXEMPLARS = {
     "da": "æøåáéíóúýäöüëïàèêâôç",
     "nb": "æøåàéóòôüäöçêèíñ",
     "nl": "áéíóúàèëïöüâêîôûåãæçñøœ",
+    "tr": "çğıöşüâîû",
+    "pl": "ąćęłńóśźż",
+    "cs": "áčďéěíňóřšťúůýž",
 }
 SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
@@ -89,8 +96,9 @@ LONGER_WORDS = {"ru": 5}
 # Swedish, Danish, Norwegian and Dutch keep no lexicon, only their stop words
 # (the table stays under 1 MB): their bigrams alone are what lets å, æ and ø
 # read as letters rather than as the lead bytes of CP932 kanji (språk, not
-# spr虧).
-NO_LEXICON = {"sv", "da", "nb", "nl"}
+# spr虧). So do Turkish, Polish and Czech, which only UTF-8 names write
+# (the repair of UTF-8 shown as CP1252: atÄ±ldÄ± is atıldı, not at首ld首).
+NO_LEXICON = {"sv", "da", "nb", "nl", "tr", "pl", "cs"}
 # Japanese keeps its katakana words of three to ten letters instead, each
 # also without its sound marks: half-width katakana carry them as separate
 # characters, which the model folds into the letter (ﾊﾞ reads as ハ). A
@@ -102,7 +110,7 @@ JA_COST_DOUBLE = 1000  # each this much less doubles it,
 JA_MAX_WEIGHT = 64     # up to this
 STOP_LISTS = {"ru": "russian", "en": "english", "fr": "french", "de": "german",
               "es": "spanish", "it": "italian", "pt": "portuguese", "sv": "swedish",
-              "da": "danish", "nb": "norwegian", "nl": "dutch"}
+              "da": "danish", "nb": "norwegian", "nl": "dutch", "tr": "turkish"}
 
 
 def symbol(ch):
@@ -122,6 +130,8 @@ def symbol(ch):
         return symbol(chr(cp - 0xFEE0))
     if 0xFF61 <= cp <= 0xFF9D:          # half-width katakana and punctuation
         return ord(unicodedata.normalize("NFKC", ch)[0])
+    if cp == 0x130:                     # İ: ICU's simple lower case is i
+        return ord("i")
     if cp < 0x530:
         low = ch.lower()
         if len(low) == 1:
@@ -149,6 +159,16 @@ def words(lang, forms=False):
     return tuple(read_words(lang, forms))
 
 
+def dictionary_encoding(aff):
+    """The encoding a hunspell dictionary is written in, as its affix file's
+    SET line says (nb_NO is ISO8859-1, pl_PL ISO8859-2; most are UTF-8)."""
+    with open(aff, "rb") as f:
+        for line in f:
+            if line.startswith(b"SET "):
+                return line.split()[1].decode("ascii").lower().replace("iso8859", "iso8859_")
+    return "utf-8"
+
+
 def read_words(lang, forms):
     if lang == "ja":
         for path in sorted(glob.glob("/usr/share/mecab/dic/ipadic/*.csv")):
@@ -159,17 +179,18 @@ def read_words(lang, forms):
                         yield fields[0], ja_weight(int(fields[3]))
         return
     path = "/usr/share/hunspell/%s.dic" % HUNSPELL[lang]
+    encoding = dictionary_encoding(path[:-4] + ".aff")
     if forms or lang in WORD_FORMS:
         # Every inflected form, as unmunch (hunspell-tools) expands the
         # dictionary with its affix rules: names are made of inflected words.
         forms = subprocess.run(["unmunch", path, path[:-4] + ".aff"], check=True,
-                               capture_output=True).stdout.decode("utf-8", "replace")
+                               capture_output=True).stdout.decode(encoding, "replace")
         for w in forms.splitlines():
             w = w.strip()
             if w:
                 yield w, 1
         return
-    with open(path, encoding="utf-8", errors="replace") as f:
+    with open(path, encoding=encoding, errors="replace") as f:
         next(f)  # the entry count
         for line in f:
             w = line.split("/", 1)[0].split("\t", 1)[0].strip()
@@ -382,15 +403,15 @@ def main():
     w("//   python3 scripts/gen-encoding-model.py > src/engine/EncodingModelTable.cpp")
     w("// From: mecab-ipadic (ja; entries weighted by their cost column), hunspell-ru,")
     w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it,")
-    w("// hunspell-pt-pt, hunspell-uk, hunspell-sv, hunspell-da, hunspell-no and")
-    w("// hunspell-nl dictionaries;")
+    w("// hunspell-pt-pt, hunspell-uk, hunspell-sv, hunspell-da, hunspell-no,")
+    w("// hunspell-nl, hunspell-tr, hunspell-pl and hunspell-cs dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
     w("// and %s" % ", ".join(sorted(NO_LEXICON)))
     w("// (%s); Japanese's katakana words of %d to %d letters, also without sound marks;" %
       ((", ".join("%s up to %d" % kv for kv in sorted(LONGER_WORDS.items())),) + KATAKANA_WORD))
     w("// every form of %s as unmunch (hunspell-tools) expands them." % ", ".join(sorted(LEXICON_FORMS)))
-    w("// The stop words of every language but Japanese and Ukrainian, of any length, as keys.")
+    w("// The stop words of every language with a Snowball list, of any length, as keys.")
     w("// Trigrams for %s from every form unmunch makes." % ", ".join(sorted(TRIGRAM_LANGS)))
     w("// Every pair of kanji an ipadic entry writes, as a Bloom filter.")
     w("// Costs are -log(probability) in eighths of a nat; code points as numbers.")

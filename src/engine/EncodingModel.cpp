@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "engine/EncodingModelTable.h"
@@ -19,6 +20,22 @@ constexpr int kJapanese = 0;
 constexpr int kRussian = 1;
 constexpr int kEnglish = 2;    // its ASCII bigrams score ASCII in every language
 constexpr int kUkrainian = 8;  // the order of LANGS in scripts/gen-encoding-model.py
+// Turkish, Polish and Czech, the last three: read only for a name with a
+// letter of theirs that no legacy table here has (ı, ş, ą, ł, ř, ů…), which
+// only UTF-8 names write; their bigrams then keep such a name, or the repair
+// of one shown as CP1252, from reading better as something else.
+constexpr int kFirstMarked = 13;
+
+bool Marks(int lang, char32_t c) {
+  static constexpr std::u32string_view kMarks[] = {
+      U"\u0131\u0130\u015F\u015E\u011F\u011E",  // Turkish ı İ ş Ş ğ Ğ
+      U"\u0105\u0104\u0119\u0118\u0142\u0141\u015B\u015A\u0107\u0106\u0144\u0143\u017A"
+      U"\u0179\u017C\u017B",  // Polish ą ę ł ś ć ń ź ż
+      U"\u011B\u011A\u0159\u0158\u016F\u016E\u010D\u010C\u010F\u010E\u0165\u0164\u0148"
+      U"\u0147",  // Czech ě ř ů č ď ť ň
+  };
+  return kMarks[lang - kFirstMarked].find(c) != std::u32string_view::npos;
+}
 
 bool IsCyrillic(int lang) {
   return lang == kRussian || lang == kUkrainian;
@@ -436,6 +453,7 @@ struct Scripts {
   bool cyrillicWord = false;   // two Cyrillic letters in a row
   bool ukrainian = false;      // IsUkrainianLetter() in a word
   bool longUkrainian = false;  // ...of three letters or more
+  unsigned marked = 0;         // bit k: a letter Marks() for language kFirstMarked + k
   bool signs = false;          // a quote, dash or sign of TypographicUse()
   bool punctuation = false;    // as Symbol::punctuation
   int nonAscii = 0;
@@ -469,6 +487,11 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (IsJapaneseScript(c)) scripts.japanese = true;
     if (c >= 0x400 && c <= 0x4FF) scripts.cyrillic = true;
     if (c >= 0x80 && c < 0x370) scripts.latin = true;
+    if (c >= 0x100 && c < 0x180) {
+      for (int lang = kFirstMarked; lang < kLanguageCount; ++lang) {
+        if (Marks(lang, c)) scripts.marked |= 1u << (lang - kFirstMarked);
+      }
+    }
     if (c >= 0x391 && c <= 0x3C9) scripts.greek = true;
     Symbol s = ToSymbol(c);
     // Latin and Cyrillic letters inside one word, and a capital after a small
@@ -706,10 +729,11 @@ int Cost(std::string_view utf8, int* nonAscii, bool ukrainian) {
   if (!scripts.japanese && !scripts.cyrillic) scripts.latin = true;
   int best = std::numeric_limits<int>::max();
   for (int lang = 0; lang < kLanguageCount; ++lang) {
-    if (lang == kJapanese    ? !scripts.japanese
-        : lang == kRussian   ? !scripts.cyrillic
-        : lang == kUkrainian ? !(ukrainian && scripts.ukrainian)
-                             : !scripts.latin) {
+    if (lang == kJapanese      ? !scripts.japanese
+        : lang == kRussian     ? !scripts.cyrillic
+        : lang == kUkrainian   ? !(ukrainian && scripts.ukrainian)
+        : lang >= kFirstMarked ? !(scripts.marked >> (lang - kFirstMarked) & 1u)
+                               : !scripts.latin) {
       continue;
     }
     best = std::min(best, LanguageCost(index, lang, symbols, extension, scripts, best));

@@ -290,6 +290,11 @@ const Mojibake kMojibake[] = {
       {"aurait d\xC3\x83\xC2\xBB-912.csv", Repair::Utf8AsCP1252, "aurait d\xC3\xBB-912.csv"},  // aurait dÃ»-912.csv -> aurait dû-912.csv
       {"Dossier \xC3\x82\xC2\xAB Photos \xC3\x82\xC2\xBB.zip", Repair::Utf8AsCP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier Â« Photos Â».zip -> Dossier « Photos ».zip
       {"Datei \xC3\x82\xC2\xBB" "Bericht\xC3\x82\xC2\xAB.pdf", Repair::Utf8AsCP1252, "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf"},  // Datei Â»BerichtÂ«.pdf -> Datei »Bericht«.pdf
+      // Turkish, Polish and Czech, which no legacy table here writes; Ä± (ı)
+      // is also CP932's 首 shown as CP437.
+      {"Hata_ay\xC3\x84\xC2\xB1klay\xC3\x84\xC2\xB1" "c\xC3\x84\xC2\xB1.doc", Repair::Utf8AsCP1252, "Hata_ay\xC4\xB1klay\xC4\xB1" "c\xC4\xB1.doc"},  // Hata_ayÄ±klayÄ±cÄ±.doc -> Hata_ayıklayıcı.doc
+      {"si\xC3\x84\xE2\x84\xA2_wykluczaj\xC3\x84\xE2\x80\xA6.odt", Repair::Utf8AsCP1252, "si\xC4\x99_wykluczaj\xC4\x85.odt"},  // siÄ™_wykluczajÄ….odt -> się_wykluczają.odt
+      {"p\xC3\x85\xE2\x84\xA2\xC3\x83\xC2\xADlohy ke smlouv\xC3\x84\xE2\x80\xBA.pdf", Repair::Utf8AsCP1252, "p\xC5\x99\xC3\xADlohy ke smlouv\xC4\x9B.pdf"},  // pÅ™Ã­lohy ke smlouvÄ›.pdf -> přílohy ke smlouvě.pdf
 };
 
 // Clean names, some of which look a little like mojibake.
