@@ -143,6 +143,8 @@ WORD = {
     "sv": r"[A-Za-zÅÄÖåäö]+",
     "da": r"[A-Za-zÆØÅæøåé]+",
     "nb": r"[A-Za-zÆØÅæøåéóòô]+",
+    "ro": r"[A-Za-zĂÂÎȘȚăâîșțŞŢşţ]+",
+    "vi": r"[^\W\d_]+",
 }
 JA = r"[\u3041-\u3096\u30A1-\u30FA\u30FC\u4E00-\u9FFF\u3005]{2,12}"
 
@@ -265,13 +267,13 @@ FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: stored(n, "cp932").
          ("mojibake UTF-8 shown as CP1252", ["fr", "de", "ru"],
           lambda n: latin1_1252(n.encode("utf-8"))),
          ("mojibake CP866 shown as CP437", ["ru"], lambda n: stored(n, "cp866").decode("cp437")),
-         ("mojibake UTF-8 shown as CP1252, ten more languages",
-          ["es", "pt", "it", "sv", "da", "nb", "uk", "pl", "cs", "tr"],
+         ("mojibake UTF-8 shown as CP1252, 13 more languages",
+          ["es", "pt", "it", "sv", "da", "nb", "uk", "pl", "cs", "tr", "el", "ro", "vi"],
           lambda n: latin1_1252(n.encode("utf-8")))]
 
 CLEAN_LANGS = ["ja", "ru", "fr", "de", "es", "pt", "it", "pl", "cs", "tr", "el", "uk", "ko",
                "zh_CN", "sv"]
-MORE_LANGS = ["da", "nb"]
+MORE_LANGS = ["da", "nb", "ro", "vi"]
 LOOKALIKES = ["SÃO PAULO.pdf", "Øresund.txt", "ÅÄÖ.txt", "αβγ.txt", "π.txt", "ΣΦΘ analysis.doc",
               "╔══╗ menu.txt", "─── notes ───.txt", "Ñandú.jpg", "ÇÜÉ.txt", "µ-controller.pdf",
               "Größe ±5°.csv", "½ price.txt", "£100.txt", "Ä.txt", "ÉTÉ 2004.doc",

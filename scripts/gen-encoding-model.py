@@ -21,6 +21,8 @@ Sources (Debian packages, installed by scripts/install-deps.sh --model):
   tr  hunspell-tr    /usr/share/hunspell/tr_TR.dic
   pl  hunspell-pl    /usr/share/hunspell/pl_PL.dic
   cs  hunspell-cs    /usr/share/hunspell/cs_CZ.dic
+  ro  hunspell-ro    /usr/share/hunspell/ro_RO.dic
+  vi  hunspell-vi    /usr/share/hunspell/vi_VN.dic
 Each dictionary entry counts once, as " word " (the space standing for the
 start and end of a word). Words with characters outside the language's
 letters (ICU's CLDR exemplar set, plus ASCII) are dropped first.
@@ -29,7 +31,7 @@ A dictionary lists each word once, so the short words running text is made
 of ("à", "и", "не") weigh no more than rare ones. The Snowball stop-word
 lists that postgresql-15 ships (/usr/share/postgresql/15/tsearch_data/*.stop)
 add them again, STOP_WEIGHT times each, for every language that has such a
-list (not Japanese, Ukrainian, Polish or Czech).
+list (not Japanese, Ukrainian, Polish, Czech, Romanian or Vietnamese).
 
 Russian also gets character trigrams, learnt from every inflected form (as
 unmunch expands ru_RU.dic) plus the stop words: the three Cyrillic tables make
@@ -50,10 +52,11 @@ import sys
 import unicodedata
 
 LANGS = ["ja", "ru", "en", "fr", "de", "es", "it", "pt", "uk", "sv", "da", "nb", "nl", "tr", "pl",
-         "cs"]
+         "cs", "ro", "vi"]
 HUNSPELL = {"ru": "ru_RU", "en": "en_US", "fr": "fr_FR", "de": "de_DE", "es": "es_ES",
             "it": "it_IT", "pt": "pt_PT", "uk": "uk_UA", "sv": "sv_SE", "da": "da_DK",
-            "nb": "nb_NO", "nl": "nl", "tr": "tr_TR", "pl": "pl_PL", "cs": "cs_CZ"}
+            "nb": "nb_NO", "nl": "nl", "tr": "tr_TR", "pl": "pl_PL", "cs": "cs_CZ", "ro": "ro_RO",
+            "vi": "vi_VN"}
 # Letters each Western/Cyrillic language writes beyond ASCII (CLDR exemplars,
 # main and auxiliary sets, lower case).
 EXEMPLARS = {
@@ -72,6 +75,8 @@ EXEMPLARS = {
     "tr": "çğıöşüâîû",
     "pl": "ąćęłńóśźż",
     "cs": "áčďéěíňóřšťúůýž",
+    "ro": "ăâîșțşţ",
+    "vi": "àáâãèéêìíòóôõùúýăđĩũơưạảấầẩẫậắằẳẵặẹẻẽếềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹ",
 }
 SCALE = 8        # costs are stored in eighths of a nat
 MAX_COST = 255
@@ -96,9 +101,10 @@ LONGER_WORDS = {"ru": 5}
 # Swedish, Danish, Norwegian and Dutch keep no lexicon, only their stop words
 # (the table stays under 1 MB): their bigrams alone are what lets å, æ and ø
 # read as letters rather than as the lead bytes of CP932 kanji (språk, not
-# spr虧). So do Turkish, Polish and Czech, which only UTF-8 names write
-# (the repair of UTF-8 shown as CP1252: atÄ±ldÄ± is atıldı, not at首ld首).
-NO_LEXICON = {"sv", "da", "nb", "nl", "tr", "pl", "cs"}
+# spr虧). So do Turkish, Polish, Czech, Romanian and Vietnamese, which only
+# UTF-8 names write (the repair of UTF-8 shown as CP1252: atÄ±ldÄ± is atıldı,
+# not at首ld首).
+NO_LEXICON = {"sv", "da", "nb", "nl", "tr", "pl", "cs", "ro", "vi"}
 # Japanese keeps its katakana words of three to ten letters instead, each
 # also without its sound marks: half-width katakana carry them as separate
 # characters, which the model folds into the letter (ﾊﾞ reads as ハ). A
@@ -404,7 +410,8 @@ def main():
     w("// From: mecab-ipadic (ja; entries weighted by their cost column), hunspell-ru,")
     w("// hunspell-en-us, hunspell-fr, hunspell-de-de, hunspell-es, hunspell-it,")
     w("// hunspell-pt-pt, hunspell-uk, hunspell-sv, hunspell-da, hunspell-no,")
-    w("// hunspell-nl, hunspell-tr, hunspell-pl and hunspell-cs dictionaries;")
+    w("// hunspell-nl, hunspell-tr, hunspell-pl, hunspell-cs, hunspell-ro and")
+    w("// hunspell-vi dictionaries;")
     w("// short words weighted %d times from postgresql-15's Snowball stop lists." % STOP_WEIGHT)
     w("// A lexicon of the words of up to %d letters of every language but Japanese" % SHORT_WORD)
     w("// and %s" % ", ".join(sorted(NO_LEXICON)))

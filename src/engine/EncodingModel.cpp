@@ -20,10 +20,11 @@ constexpr int kJapanese = 0;
 constexpr int kRussian = 1;
 constexpr int kEnglish = 2;    // its ASCII bigrams score ASCII in every language
 constexpr int kUkrainian = 8;  // the order of LANGS in scripts/gen-encoding-model.py
-// Turkish, Polish and Czech, the last three: read only for a name with a
-// letter of theirs that no legacy table here has (ı, ş, ą, ł, ř, ů…), which
-// only UTF-8 names write; their bigrams then keep such a name, or the repair
-// of one shown as CP1252, from reading better as something else.
+// Turkish, Polish, Czech, Romanian and Vietnamese, the last five: read only
+// for a name with a letter of theirs that no legacy table here has (ı, ş, ą,
+// ł, ř, ů, ă, ș, ơ, ế…), which only UTF-8 names write; their bigrams then keep
+// such a name, or the repair of one shown as CP1252, from reading better as
+// something else (atıldı, not at首ld首).
 constexpr int kFirstMarked = 13;
 
 bool Marks(int lang, char32_t c) {
@@ -33,7 +34,10 @@ bool Marks(int lang, char32_t c) {
       U"\u0179\u017C\u017B",  // Polish ą ę ł ś ć ń ź ż
       U"\u011B\u011A\u0159\u0158\u016F\u016E\u010D\u010C\u010F\u010E\u0165\u0164\u0148"
       U"\u0147",  // Czech ě ř ů č ď ť ň
+      U"\u0103\u0102\u0219\u0218\u021B\u021A\u015F\u015E\u0163\u0162",  // Romanian ă ș ț ş ţ
+      U"\u01A1\u01A0\u01B0\u01AF\u0111\u0110",  // Vietnamese ơ ư đ, and U+1EA0..U+1EF9
   };
+  if (lang == kFirstMarked + 4 && c >= 0x1EA0 && c <= 0x1EF9) return true;
   return kMarks[lang - kFirstMarked].find(c) != std::u32string_view::npos;
 }
 
@@ -487,7 +491,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (IsJapaneseScript(c)) scripts.japanese = true;
     if (c >= 0x400 && c <= 0x4FF) scripts.cyrillic = true;
     if (c >= 0x80 && c < 0x370) scripts.latin = true;
-    if (c >= 0x100 && c < 0x180) {
+    if ((c >= 0x100 && c < 0x250) || (c >= 0x1EA0 && c <= 0x1EF9)) {
       for (int lang = kFirstMarked; lang < kLanguageCount; ++lang) {
         if (Marks(lang, c)) scripts.marked |= 1u << (lang - kFirstMarked);
       }

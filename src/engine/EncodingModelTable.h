@@ -5,7 +5,7 @@
 
 namespace EncodingModel::Table {
 
-constexpr int kLanguageCount = 16;
+constexpr int kLanguageCount = 18;
 
 // One language's slice of the arrays below: unigrams [uniBegin, uniEnd)
 // sorted by symbol, bigrams [biBegin, biEnd) sorted by key (first << 16 |

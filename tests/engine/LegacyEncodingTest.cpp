@@ -290,6 +290,12 @@ const Mojibake kMojibake[] = {
       {"aurait d\xC3\x83\xC2\xBB-912.csv", Repair::Utf8AsCP1252, "aurait d\xC3\xBB-912.csv"},  // aurait dÃ»-912.csv -> aurait dû-912.csv
       {"Dossier \xC3\x82\xC2\xAB Photos \xC3\x82\xC2\xBB.zip", Repair::Utf8AsCP1252, "Dossier \xC2\xAB Photos \xC2\xBB.zip"},  // Dossier Â« Photos Â».zip -> Dossier « Photos ».zip
       {"Datei \xC3\x82\xC2\xBB" "Bericht\xC3\x82\xC2\xAB.pdf", Repair::Utf8AsCP1252, "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf"},  // Datei Â»BerichtÂ«.pdf -> Datei »Bericht«.pdf
+      // Greek, Vietnamese and Romanian land outside the letters of the
+      // Western tables, but far from the mojibake.
+      {"\xC3\x8E\xE2\x80\xA2\xC3\x8E\xC2\xBB\xC3\x8E\xC2\xBB\xC3\x8E\xC2\xB7\xC3\x8E\xC2\xBD\xC3\x8E\xC2\xB9\xC3\x8E\xC2\xBA\xC3\x8E\xC2\xAC \xC3\x8E\xC2\xAD\xC3\x8E\xC2\xB3\xC3\x8E\xC2\xB3\xC3\x8F\xC2\x81\xC3\x8E\xC2\xB1\xC3\x8F\xE2\x80\xA0\xC3\x8E\xC2\xB1.pdf", Repair::Utf8AsCP1252, "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xCE\xAD\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1.pdf"},  // Ελληνικά έγγραφα.pdf
+      {"Ti\xC3\xA1\xC2\xBA\xC2\xBFng Vi\xC3\xA1\xC2\xBB\xE2\x80\xA1t.docx", Repair::Utf8AsCP1252, "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t.docx"},  // Tiáº¿ng Viá»‡t.docx -> Tiếng Việt.docx
+      {"Set\xC3\x84\xC6\x92ri \xC3\x88\xE2\x84\xA2i op\xC3\x88\xE2\x80\xBAiuni.txt", Repair::Utf8AsCP1252, "Set\xC4\x83ri \xC8\x99i op\xC8\x9Biuni.txt"},  // SetÄƒri È™i opÈ›iuni.txt -> Setări și opțiuni.txt
+      {"f\xC3\x84\xC6\x92r\xC3\x84\xC6\x92 pereche.zip", Repair::Utf8AsCP1252, "f\xC4\x83r\xC4\x83 pereche.zip"},  // fÄƒrÄƒ pereche.zip -> fără pereche.zip (not f次r次, CP932 shown as CP437)
       // Turkish, Polish and Czech, which no legacy table here writes; Ä± (ı)
       // is also CP932's 首 shown as CP437.
       {"Hata_ay\xC3\x84\xC2\xB1klay\xC3\x84\xC2\xB1" "c\xC3\x84\xC2\xB1.doc", Repair::Utf8AsCP1252, "Hata_ay\xC4\xB1klay\xC4\xB1" "c\xC4\xB1.doc"},  // Hata_ayÄ±klayÄ±cÄ±.doc -> Hata_ayıklayıcı.doc
