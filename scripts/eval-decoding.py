@@ -267,8 +267,8 @@ FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: stored(n, "cp932").
          ("mojibake UTF-8 shown as CP1252", ["fr", "de", "ru"],
           lambda n: latin1_1252(n.encode("utf-8"))),
          ("mojibake CP866 shown as CP437", ["ru"], lambda n: stored(n, "cp866").decode("cp437")),
-         ("mojibake UTF-8 shown as CP1252, 13 more languages",
-          ["es", "pt", "it", "sv", "da", "nb", "uk", "pl", "cs", "tr", "el", "ro", "vi"],
+         ("mojibake UTF-8 shown as CP1252, 14 more languages",
+          ["es", "pt", "it", "sv", "da", "nb", "uk", "pl", "cs", "tr", "el", "ro", "vi", "ko"],
           lambda n: latin1_1252(n.encode("utf-8")))]
 
 CLEAN_LANGS = ["ja", "ru", "fr", "de", "es", "pt", "it", "pl", "cs", "tr", "el", "uk", "ko",

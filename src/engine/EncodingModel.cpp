@@ -287,6 +287,8 @@ constexpr int kCapitalsInUkrainian = 2 * kNat;
 // as such a word (解 is Іт), and the two are then left to the user.
 constexpr int kShortUkrainian = 5 * kNat;
 constexpr int kGreekLetter = 4 * kNat;
+// About the 2,350 syllables Korean writes in common use.
+constexpr int kHangulSyllable = 8 * kNat;
 
 // A short word beyond ASCII that the language's lexicon holds: a handful of
 // letters say little to the bigrams, while whether they make a word says a
@@ -454,6 +456,7 @@ struct Scripts {
   bool cyrillic = false;
   bool latin = false;
   bool greek = false;
+  bool hangul = false;
   bool cyrillicWord = false;   // two Cyrillic letters in a row
   bool ukrainian = false;      // IsUkrainianLetter() in a word
   bool longUkrainian = false;  // ...of three letters or more
@@ -496,7 +499,8 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
         if (Marks(lang, c)) scripts.marked |= 1u << (lang - kFirstMarked);
       }
     }
-    if (c >= 0x391 && c <= 0x3C9) scripts.greek = true;
+    if (c >= 0x391 && c <= 0x3CE) scripts.greek = true;
+    if (c >= 0xAC00 && c <= 0xD7A3) scripts.hangul = true;
     Symbol s = ToSymbol(c);
     // Latin and Cyrillic letters inside one word, and a capital after a small
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
@@ -687,17 +691,24 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
   return cost + WordCost(lang, symbols, extension);
 }
 
-// No Greek dictionary is at hand: its letters are taken as equally likely,
-// which is enough for Greek written on purpose to read better than what
-// another table makes of it.
-int GreekCost(const Index& index, const std::vector<Symbol>& symbols, int best) {
+// What a letter of a script without a table costs, or -1.
+int UniformLetterCost(char32_t c) {
+  if (c >= 0x3AC && c <= 0x3CE) return kGreekLetter;  // small letters, with tonos
+  if (c >= 0xAC00 && c <= 0xD7A3) return kHangulSyllable;
+  return -1;
+}
+
+// No Greek or Korean dictionary is at hand: their letters are taken as
+// equally likely, which is enough for text written in them on purpose (or
+// repaired into them) to read better than what another table makes of it.
+int UniformCost(const Index& index, const std::vector<Symbol>& symbols, int best) {
   int cost = 0;
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
     if (AddFixedCost(symbols[i], cost)) continue;
-    if (c >= 0x3B1 && c <= 0x3C9) {
-      cost += kGreekLetter;
+    if (const int letter = UniformLetterCost(c); letter >= 0) {
+      cost += letter;
       continue;
     }
     const int bi = (p < 0x80 && c < 0x80) ? index.Get(Index::BiKey(kEnglish, (p << 16) | c)) : -1;
@@ -742,7 +753,7 @@ int Cost(std::string_view utf8, int* nonAscii, bool ukrainian) {
     }
     best = std::min(best, LanguageCost(index, lang, symbols, extension, scripts, best));
   }
-  if (scripts.greek) best = std::min(best, GreekCost(index, symbols, best));
+  if (scripts.greek || scripts.hangul) best = std::min(best, UniformCost(index, symbols, best));
   return best;
 }
 

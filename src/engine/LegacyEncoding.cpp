@@ -580,15 +580,16 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
   auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 2; };
   // UTF-8 decodes to any script: a repair must land in one the model can
   // weigh. Latin (with the letters of Romanian and Vietnamese: ș, ơ, ế),
-  // Greek and Cyrillic, kana and kanji; the letters it has no table for
-  // cost much, so such a repair still has to read far better than the name.
+  // Greek and Cyrillic, kana, kanji and Hangul; the letters it has no table
+  // for cost much, so such a repair still has to read far better than the
+  // name.
   auto anyText = [](std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
       const char32_t c = Utf8::Next(text, pos);
       const bool known = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
                          (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2010 && c <= 0x2026) ||
                          (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-                         (c >= 0xFF01 && c <= 0xFF9F);
+                         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF01 && c <= 0xFF9F);
       if (!known) return false;
     }
     return true;

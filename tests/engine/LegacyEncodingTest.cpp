@@ -296,6 +296,7 @@ const Mojibake kMojibake[] = {
       {"Ti\xC3\xA1\xC2\xBA\xC2\xBFng Vi\xC3\xA1\xC2\xBB\xE2\x80\xA1t.docx", Repair::Utf8AsCP1252, "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t.docx"},  // Tiáº¿ng Viá»‡t.docx -> Tiếng Việt.docx
       {"Set\xC3\x84\xC6\x92ri \xC3\x88\xE2\x84\xA2i op\xC3\x88\xE2\x80\xBAiuni.txt", Repair::Utf8AsCP1252, "Set\xC4\x83ri \xC8\x99i op\xC8\x9Biuni.txt"},  // SetÄƒri È™i opÈ›iuni.txt -> Setări și opțiuni.txt
       {"f\xC3\x84\xC6\x92r\xC3\x84\xC6\x92 pereche.zip", Repair::Utf8AsCP1252, "f\xC4\x83r\xC4\x83 pereche.zip"},  // fÄƒrÄƒ pereche.zip -> fără pereche.zip (not f次r次, CP932 shown as CP437)
+      {"\xC3\xAD\xC5\xA1\xC5\x92\xC3\xAC\xC2\x9D\xCB\x9C \xC3\xAC\xC5\xBE\xC2\x90\xC3\xAB\xC2\xA3\xC5\x92.pdf", Repair::Utf8AsCP1252, "\xED\x9A\x8C\xEC\x9D\x98 \xEC\x9E\x90\xEB\xA3\x8C.pdf"},  // 회의 자료.pdf: Hangul, weighed as equally likely syllables
       // Turkish, Polish and Czech, which no legacy table here writes; Ä± (ı)
       // is also CP932's 首 shown as CP437.
       {"Hata_ay\xC3\x84\xC2\xB1klay\xC3\x84\xC2\xB1" "c\xC3\x84\xC2\xB1.doc", Repair::Utf8AsCP1252, "Hata_ay\xC4\xB1klay\xC4\xB1" "c\xC4\xB1.doc"},  // Hata_ayÄ±klayÄ±cÄ±.doc -> Hata_ayıklayıcı.doc
