@@ -26,6 +26,7 @@ constexpr int kUkrainian = 8;  // the order of LANGS in scripts/gen-encoding-mod
 // such a name, or the repair of one shown as CP1252, from reading better as
 // something else (atıldı, not at首ld首).
 constexpr int kFirstMarked = 13;
+constexpr int kVietnamese = kFirstMarked + 4;
 
 bool Marks(int lang, char32_t c) {
   static constexpr std::u32string_view kMarks[] = {
@@ -37,7 +38,7 @@ bool Marks(int lang, char32_t c) {
       U"\u0103\u0102\u0219\u0218\u021B\u021A\u015F\u015E\u0163\u0162",  // Romanian ă ș ț ş ţ
       U"\u01A1\u01A0\u01B0\u01AF\u0111\u0110",  // Vietnamese ơ ư đ, and U+1EA0..U+1EF9
   };
-  if (lang == kFirstMarked + 4 && c >= 0x1EA0 && c <= 0x1EF9) return true;
+  if (lang == kVietnamese && c >= 0x1EA0 && c <= 0x1EF9) return true;
   return kMarks[lang - kFirstMarked].find(c) != std::u32string_view::npos;
 }
 
@@ -287,7 +288,8 @@ constexpr int kCapitalsInUkrainian = 2 * kNat;
 // as such a word (解 is Іт), and the two are then left to the user.
 constexpr int kShortUkrainian = 5 * kNat;
 constexpr int kGreekLetter = 4 * kNat;
-// About the 2,350 syllables Korean writes in common use.
+// One of the 2,350 or so syllables Korean writes in common use (-log of
+// 1/2,350 is 7.8).
 constexpr int kHangulSyllable = 8 * kNat;
 
 // A short word beyond ASCII that the language's lexicon holds: a handful of

@@ -192,9 +192,10 @@ bool OnlyLoneLetters(std::string_view bytes) {
 }
 
 // Characters no real name has: box drawing, block shapes and the halves of
-// the integral sign (what CP437, CP866 and KOI8-R make of letters; the other shapes, ● ○ ◆ △, are
-// CP932's and EUC-JP's own), and CP932's user-defined characters (what it makes of ö, ù or Cyrillic
-// bytes far more often than a name uses one).
+// the integral sign (what CP437, CP866 and KOI8-R make of letters; the other
+// shapes, ● ○ ◆ △, are CP932's and EUC-JP's own), and CP932's user-defined
+// characters (what it makes of ö, ù or Cyrillic bytes far more often than a
+// name uses one).
 bool HasForeignCharacter(std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
