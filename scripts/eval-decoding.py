@@ -174,12 +174,13 @@ def as_name(text):
 
 
 def phrases(lang, rng, count, long=False, prose=False):
-    lines = prose_text(lang) if prose and lang in PROSE else man_text(lang) + mo_text(lang)
+    prose = prose and lang in PROSE  # the others have no prose: their usual names
+    lines = prose_text(lang) if prose else man_text(lang) + mo_text(lang)
     rng.shuffle(lines)
     seen = set()
     out = []
     for line in lines:
-        if prose and lang in PROSE:
+        if prose:
             # A sentence, or its first words when it is long, as a title.
             core = line.rstrip(".")
             if lang == "ja":
@@ -426,8 +427,9 @@ def main():
                 print("WRONG %s: %r -> %r" % (title, e, g), file=sys.stderr)
             for e in [e for e, g in zip(expected, got) if not g][:args.show_wrong]:
                 print("LEFT %s: %r" % (title, e), file=sys.stderr)
+    clean_langs = CLEAN_LANGS + MORE_LANGS
     clean = []
-    for lang in CLEAN_LANGS + MORE_LANGS:
+    for lang in clean_langs:
         clean += corpus[lang]
     clean += LOOKALIKES
     data = [n.encode("utf-8") for n in clean]
@@ -452,7 +454,7 @@ def main():
                 line += " %s / %s / %s |" % (pct(c[0], n), pct(c[1], n), pct(c[2], n))
         print(line)
     print("| clean UTF-8 names (%d languages + %d look-alikes) | %d | changed: %d (%s) |%s"
-          % (len(CLEAN_LANGS + MORE_LANGS), len(LOOKALIKES), len(clean), len(changed),
+          % (len(clean_langs), len(LOOKALIKES), len(clean), len(changed),
              pct(len(changed), len(clean)), " |" * len(peers)))
     print()
     print("| names arriving as | lone letters | other names | quillane-cli on the others: right / wrong / left |")

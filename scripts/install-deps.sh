@@ -28,7 +28,8 @@ gates=(clang libclang-rt-14-dev clang-format)
 # manuals and fortunes: the text of other origin it measures on.
 model=(mecab-ipadic hunspell-ru hunspell-en-us hunspell-fr hunspell-de-de hunspell-es
        hunspell-it hunspell-pt-pt hunspell-uk hunspell-sv hunspell-da hunspell-no hunspell-nl
-       hunspell-tr hunspell-pl hunspell-cs hunspell-ro hunspell-vi hunspell-tools postgresql-15 nkf python3-chardet
+       hunspell-tr hunspell-pl hunspell-cs hunspell-ro hunspell-vi hunspell-tools postgresql-15
+       nkf python3-chardet
        manpages-ja manpages-ru manpages-fr manpages-de debian-reference-ja debian-reference-fr
        debian-reference-de debian-reference-es debian-reference-it debian-reference-pt
        maint-guide-ja maint-guide-fr maint-guide-de maint-guide-ru maint-guide-es maint-guide-it

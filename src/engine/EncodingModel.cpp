@@ -171,7 +171,7 @@ enum Typographic : std::uint16_t {
   kJoins = 32,
   kAfterNumber = 64,    // only right after a digit (90°, 2ª) or the n of n° 5
   kBesideNumber = 128,  // only between edges with a digit beside it (±5, 1920×1080)
-  kOpensText = 256      // as in OpensText()
+  kOpensText = 256      // as opensText() in PlaceTypographic() says
 };
 
 int TypographicUse(char32_t c) {
@@ -202,7 +202,7 @@ int TypographicUse(char32_t c) {
       return kOpens;
     // ‘ and “ close German quotes (‚…‘, „…“). As openers they are CP1252's
     // lead bytes of CP932 kanji (選 reads ‘I), which a name starts with far
-    // more often; “ still opens where only a phrase has it (see OpensText).
+    // more often; “ still opens where only a phrase has it (see kOpensText).
     case 0x2018:  // ‘
     case 0x201D:  // ”
       return kCloses;
@@ -660,13 +660,14 @@ int LanguageCost(const Index& index, int lang, const std::vector<Symbol>& symbol
       scripts.cyrillicWord ? kLatinLettersCounted : std::numeric_limits<int>::max();
   const int oov = Table::kLanguages[lang].oov;
   const bool trigrams = Table::kLanguages[lang].triBegin != Table::kLanguages[lang].triEnd;
-  int cost = lang == kUkrainian && !scripts.longUkrainian ? kShortUkrainian : 0;
+  const bool ukrainian = lang == kUkrainian;
+  int cost = ukrainian && !scripts.longUkrainian ? kShortUkrainian : 0;
   int latinLetters = 0;
   for (std::size_t i = 1; i < symbols.size() && cost < best; ++i) {
     const char32_t p = symbols[i - 1].symbol;
     const char32_t c = symbols[i].symbol;
     if (AddFixedCost(symbols[i], cost)) continue;
-    if (lang == kUkrainian && symbols[i].capital && symbols[i - 1].capital) {
+    if (ukrainian && symbols[i].capital && symbols[i - 1].capital) {
       cost += kCapitalsInUkrainian;
     }
     if (c >= 'a' && c <= 'z' && i < extension) {
