@@ -268,6 +268,10 @@ FLOWS = [("mojibake CP932 shown as CP437", ["ja"], lambda n: stored(n, "cp932").
          ("mojibake UTF-8 shown as CP1252", ["fr", "de", "ru"],
           lambda n: latin1_1252(n.encode("utf-8"))),
          ("mojibake CP866 shown as CP437", ["ru"], lambda n: stored(n, "cp866").decode("cp437")),
+         ("mojibake UTF-8 shown as CP1252, Japanese", ["ja"],
+          lambda n: latin1_1252(n.encode("utf-8"))),
+         ("mojibake UTF-8 shown as CP932, French, German, Russian", ["fr", "de", "ru"],
+          lambda n: n.encode("utf-8").decode("cp932")),
          ("mojibake UTF-8 shown as CP1252, 14 more languages",
           ["es", "pt", "it", "sv", "da", "nb", "uk", "pl", "cs", "tr", "el", "ro", "vi", "ko"],
           lambda n: latin1_1252(n.encode("utf-8")))]
@@ -434,7 +438,8 @@ def main():
     clean += LOOKALIKES
     data = [n.encode("utf-8") for n in clean]
     got = run_cli(args.cli, data)
-    changed = [(n, g) for n, g in zip(clean, got) if g]
+    # Composing a decomposed name (the manuals' é as e + U+0301) is not decoding.
+    changed = [(n, g) for n, g in zip(clean, got) if g and g != unicodedata.normalize("NFC", n)]
     if args.show_wrong:
         for n, g in changed[: args.show_wrong]:
             print("CHANGED clean: %r -> %r" % (n, g), file=sys.stderr)
