@@ -171,7 +171,8 @@ enum Typographic : std::uint16_t {
   kJoins = 32,
   kAfterNumber = 64,    // only right after a digit (90°, 2ª) or the n of n° 5
   kBesideNumber = 128,  // only between edges with a digit beside it (±5, 1920×1080)
-  kOpensText = 256      // as opensText() in PlaceTypographic() says
+  kOpensText = 256,     // as opensText() in PlaceTypographic() says
+  kStandsAlone = 512    // between edges, in a phrase of ASCII words (see latinPhrase)
 };
 
 int TypographicUse(char32_t c) {
@@ -199,15 +200,16 @@ int TypographicUse(char32_t c) {
     case 0x2026:  // …
       return kBetween | kCloses;
     case 0x201E:  // „
-      return kOpens;
+      return kOpens | kStandsAlone;
     // ‘ and “ close German quotes (‚…‘, „…“). As openers they are CP1252's
     // lead bytes of CP932 kanji (選 reads ‘I), which a name starts with far
     // more often; “ still opens where only a phrase has it (see kOpensText).
     case 0x2018:  // ‘
-    case 0x201D:  // ”
       return kCloses;
+    case 0x201D:  // ”
+      return kCloses | kStandsAlone;
     case 0x201C:  // “
-      return kCloses | kOpensText;
+      return kCloses | kOpensText | kStandsAlone;
     case 0xA1:  // ¡
     case 0xBF:  // ¿
       return kOpensText;
@@ -233,6 +235,7 @@ struct Symbol {
   bool misplaced = false;
   bool punctuation = false;  // IsPunctuation(), or its full-width form
   bool capital = false;
+  char32_t written = 0;  // the character as the name writes it (0 for the edges added)
 };
 
 // Must match symbol() in scripts/gen-encoding-model.py.
@@ -504,6 +507,7 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
     if (c >= 0x391 && c <= 0x3CE) scripts.greek = true;
     if (c >= 0xAC00 && c <= 0xD7A3) scripts.hangul = true;
     Symbol s = ToSymbol(c);
+    s.written = c;
     // Latin and Cyrillic letters inside one word, and a capital after a small
     // letter beyond ASCII: what a wrong single-byte table makes of a word.
     const int script = ScriptOf(c);
@@ -552,6 +556,16 @@ Scripts ReadSymbols(std::string_view utf8, std::vector<Symbol>& symbols) {
   return scripts;
 }
 
+// Where the extension starts: Latin letters before it cost a Russian or
+// Japanese reading a little, as such a name is seldom mostly Latin (a lone
+// letter among Latin words is à or ß, not а, Я or ﾋ).
+std::size_t ExtensionStart(const std::vector<Symbol>& symbols) {
+  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
+    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) return i;
+  }
+  return symbols.size();
+}
+
 // Inside a word, right after another or beside a Greek letter, quotes and
 // the like are what a wrong table makes of letters (‚И‚а for CP932 kana, Ã–
 // and Ã© for UTF-8 Ö and é, ’n–К for 地面, «Γ for CP866 от shown as CP437):
@@ -589,6 +603,17 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
            symbols[i + 2].symbol != U'0' &&
            ScriptOf(after.symbol) == ScriptOf(symbols[i + 2].symbol);
   };
+  // Quotes left standing between spaces („ “ ) once what they quoted was
+  // dropped, a path or a sign: punctuation in a phrase of ASCII words, but
+  // not in a name of a few letters beyond ASCII, where “ and ” are what
+  // CP1252 makes of CP866's У and Ф. What follows must be no second byte of
+  // CP932 (below '@'): “_ is 点 and ”_ is 農.
+  const std::size_t extension = ExtensionStart(symbols);
+  bool latinPhrase = false;
+  for (std::size_t i = 2; i < extension && !latinPhrase; ++i) {
+    latinPhrase = symbols[i].symbol >= U'a' && symbols[i].symbol <= U'z' &&
+                  symbols[i - 1].symbol >= U'a' && symbols[i - 1].symbol <= U'z';
+  }
   for (std::size_t i = 1; i + 1 < symbols.size(); ++i) {
     Symbol& s = symbols[i];
     if (s.typographic == 0) continue;
@@ -609,7 +634,9 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
                           ((use & kOpensLatin) && edge(before) && opensLatin(i)) ||
                           ((use & kCloses) && edge(after) && quoted(before)) ||
                           ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
-                          ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0'));
+                          ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0') ||
+                          ((use & kStandsAlone) && latinPhrase && edge(before) && edge(after) &&
+                           after.written < U'@'));
     if (!fits) s.misplaced = true;
   }
   for (Symbol& s : symbols) {
@@ -641,16 +668,6 @@ void DropEdgePunctuation(std::vector<Symbol>& symbols) {
   symbols[out] = symbols.back();
   symbols[out++].penalty += carried;
   symbols.resize(out);
-}
-
-// Where the extension starts: Latin letters before it cost a Russian or
-// Japanese reading a little, as such a name is seldom mostly Latin (a lone
-// letter among Latin words is à or ß, not а, Я or ﾋ).
-std::size_t ExtensionStart(const std::vector<Symbol>& symbols) {
-  for (std::size_t i = symbols.size() - 1; i > 0 && symbols.size() - i <= 6; --i) {
-    if (symbols[i].symbol == U' ' && i + 1 < symbols.size() - 1) return i;
-  }
-  return symbols.size();
 }
 
 // The cost of the symbols in `lang`, given up once it reaches `best`.

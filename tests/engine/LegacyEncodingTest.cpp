@@ -141,6 +141,11 @@ const RealName kRealNames[] = {
       {"\xBFProblemas de alopecia?.png", Encoding::CP1252, "\xC2\xBFProblemas de alopecia?.png"},  // ¿Problemas de alopecia?.png
       {"\xA1\xA1Pues pasito a pasito!.txt", Encoding::CP1252, "\xC2\xA1\xC2\xA1Pues pasito a pasito!.txt"},  // ¡¡Pues pasito a pasito!.txt
       {"2, \x93" "Fase 2: el cargador.png", Encoding::CP1252, "2, \xE2\x80\x9C" "Fase 2: el cargador.png"},  // 2, “Fase 2: el cargador.png
+      // Quotes left standing between spaces in a phrase of ASCII words (what
+      // they quoted was a path): not CP866's У, Д and Ф. “_ is still CP932's 点.
+      {"\x93 dash -n script.jpg", Encoding::CP1252, "\xE2\x80\x9C dash -n script.jpg"},  // “ dash -n script.jpg
+      {"1, \x84 \x93 ) und die im Feld.csv", Encoding::CP1252, "1, \xE2\x80\x9E \xE2\x80\x9C ) und die im Feld.csv"},  // 1, „ “ ) und die im Feld.csv
+      {"Report \x93__v2.txt", Encoding::CP932, "Report \xE7\x82\xB9_v2.txt"},  // Report 点_v2.txt
       {"\x94\x92\x82\xA2\x81u\x81\x9C\x81v\x82\xCD\x92\xE2\x8E~\x8D\xCF\x82\xDD.txt", Encoding::CP932, "\xE7\x99\xBD\xE3\x81\x84\xE3\x80\x8C\xE2\x97\x8F\xE3\x80\x8D\xE3\x81\xAF\xE5\x81\x9C\xE6\xAD\xA2\xE6\xB8\x88\xE3\x81\xBF.txt"},  // 白い「●」は停止済み.txt
       // Two small letters that make a word, against two capitals that make
       // another (по against ОН): capitals are more often an abbreviation. A
