@@ -302,6 +302,11 @@ const Mojibake kMojibake[] = {
       {"Set\xC3\x84\xC6\x92ri \xC3\x88\xE2\x84\xA2i op\xC3\x88\xE2\x80\xBAiuni.txt", Repair::Utf8AsCP1252, "Set\xC4\x83ri \xC8\x99i op\xC8\x9Biuni.txt"},  // SetÄƒri È™i opÈ›iuni.txt -> Setări și opțiuni.txt
       {"f\xC3\x84\xC6\x92r\xC3\x84\xC6\x92 pereche.zip", Repair::Utf8AsCP1252, "f\xC4\x83r\xC4\x83 pereche.zip"},  // fÄƒrÄƒ pereche.zip -> fără pereche.zip (not f次r次, CP932 shown as CP437)
       {"\xC3\xAD\xC5\xA1\xC5\x92\xC3\xAC\xC2\x9D\xCB\x9C \xC3\xAC\xC5\xBE\xC2\x90\xC3\xAB\xC2\xA3\xC5\x92.pdf", Repair::Utf8AsCP1252, "\xED\x9A\x8C\xEC\x9D\x98 \xEC\x9E\x90\xEB\xA3\x8C.pdf"},  // 회의 자료.pdf: Hangul, weighed as equally likely syllables
+      // The signs names are written with: €, ★ and ♪, emoji.
+      {"Preis 5 \xC3\xA2\xE2\x80\x9A\xC2\xAC.txt", Repair::Utf8AsCP1252, "Preis 5 \xE2\x82\xAC.txt"},  // Preis 5 â‚¬.txt -> Preis 5 €.txt
+      {"\xC3\xA2\xCB\x9C\xE2\x80\xA6\xC3\xA3\xC2\x81\xC5\xA0\xC3\xA6\xC2\xB0\xE2\x80\x94\xC3\xA3\xC2\x81\xC2\xAB\xC3\xA5\xE2\x80\xA6\xC2\xA5\xC3\xA3\xE2\x80\x9A\xC5\xA0.jpg", Repair::Utf8AsCP1252, "\xE2\x98\x85\xE3\x81\x8A\xE6\xB0\x97\xE3\x81\xAB\xE5\x85\xA5\xE3\x82\x8A.jpg"},  // â˜…ã\u0081Šæ°—ã\u0081«å…¥ã‚Š.jpg -> ★お気に入り.jpg
+      {"\xC3\xA9\xC5\xB8\xC2\xB3\xC3\xA6\xC2\xA5\xC2\xBD\xC3\xA2\xE2\x84\xA2\xC2\xAA.mp3", Repair::Utf8AsCP1252, "\xE9\x9F\xB3\xE6\xA5\xBD\xE2\x99\xAA.mp3"},  // éŸ³æ¥½â™ª.mp3 -> 音楽♪.mp3
+      {"Urlaub \xC3\xB0\xC5\xB8\xCB\x9C\xE2\x82\xAC.jpg", Repair::Utf8AsCP1252, "Urlaub \xF0\x9F\x98\x80.jpg"},  // Urlaub ðŸ˜€.jpg -> Urlaub 😀.jpg
       // Turkish, Polish and Czech, which no legacy table here writes; Ä± (ı)
       // is also CP932's 首 shown as CP437.
       {"Hata_ay\xC3\x84\xC2\xB1klay\xC3\x84\xC2\xB1" "c\xC3\x84\xC2\xB1.doc", Repair::Utf8AsCP1252, "Hata_ay\xC4\xB1klay\xC4\xB1" "c\xC4\xB1.doc"},  // Hata_ayÄ±klayÄ±cÄ±.doc -> Hata_ayıklayıcı.doc
@@ -329,7 +334,8 @@ const char* const kClean[] = {
       "Dossier \xC2\xAB Photos \xC2\xBB.zip",  // Dossier « Photos ».zip
       "ist \xC2\xBB" "1\xC2\xAB oder \xC2\xBB" "0\xC2\xAB.jpg",  // ist »1« oder »0«.jpg
       "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf",  // Datei »Bericht«.pdf
-
+      "Preis 5 \xE2\x82\xAC.txt",  // Preis 5 €.txt
+      "\xE2\x98\x85 favoris.txt",  // ★ favoris.txt
 };
 // clang-format on
 
