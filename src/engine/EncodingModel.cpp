@@ -172,7 +172,8 @@ enum Typographic : std::uint16_t {
   kAfterNumber = 64,    // only right after a digit (90°, 2ª) or the n of n° 5
   kBesideNumber = 128,  // only between edges with a digit beside it (±5, 1920×1080)
   kOpensText = 256,     // as opensText() in PlaceTypographic() says
-  kStandsAlone = 512    // between edges, in a phrase of ASCII words (see latinPhrase)
+  kStandsAlone = 512,   // between edges, in a phrase of ASCII words (see latinPhrase)
+  kClosesAscii = 1024   // right after an ASCII letter (Word™)
 };
 
 int TypographicUse(char32_t c) {
@@ -184,6 +185,11 @@ int TypographicUse(char32_t c) {
     case 0xB1:  // ±
     case 0xD7:  // ×
       return kBesideNumber;
+    // After a letter beyond ASCII they are UTF-8's second bytes shown as
+    // CP1252 (Ä™ for ę, Ã® for î).
+    case 0xAE:    // ®
+    case 0x2122:  // ™
+      return kBetween | kClosesAscii;
     case 0xA7:    // §
     case 0xA9:    // ©
     case 0x20AC:  // €
@@ -634,6 +640,7 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
                           ((use & kOpensLatin) && edge(before) && opensLatin(i)) ||
                           ((use & kCloses) && edge(after) && quoted(before)) ||
                           ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
+                          ((use & kClosesAscii) && edge(after) && asciiBefore) ||
                           ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0') ||
                           ((use & kStandsAlone) && latinPhrase && edge(before) && edge(after) &&
                            after.written < U'@'));

@@ -146,6 +146,7 @@ const RealName kRealNames[] = {
       {"\x93 dash -n script.jpg", Encoding::CP1252, "\xE2\x80\x9C dash -n script.jpg"},  // “ dash -n script.jpg
       {"1, \x84 \x93 ) und die im Feld.csv", Encoding::CP1252, "1, \xE2\x80\x9E \xE2\x80\x9C ) und die im Feld.csv"},  // 1, „ “ ) und die im Feld.csv
       {"Report \x93__v2.txt", Encoding::CP932, "Report \xE7\x82\xB9_v2.txt"},  // Report 点_v2.txt
+      {"Rapport\x99 2020.pdf", Encoding::CP1252, "Rapport\xE2\x84\xA2 2020.pdf"},  // Rapport™ 2020.pdf: not KOI8-R's ≥
       {"\x94\x92\x82\xA2\x81u\x81\x9C\x81v\x82\xCD\x92\xE2\x8E~\x8D\xCF\x82\xDD.txt", Encoding::CP932, "\xE7\x99\xBD\xE3\x81\x84\xE3\x80\x8C\xE2\x97\x8F\xE3\x80\x8D\xE3\x81\xAF\xE5\x81\x9C\xE6\xAD\xA2\xE6\xB8\x88\xE3\x81\xBF.txt"},  // 白い「●」は停止済み.txt
       // Two small letters that make a word, against two capitals that make
       // another (по against ОН): capitals are more often an abbreviation. A
@@ -311,6 +312,7 @@ const Mojibake kMojibake[] = {
       // is also CP932's 首 shown as CP437.
       {"Hata_ay\xC3\x84\xC2\xB1klay\xC3\x84\xC2\xB1" "c\xC3\x84\xC2\xB1.doc", Repair::Utf8AsCP1252, "Hata_ay\xC4\xB1klay\xC4\xB1" "c\xC4\xB1.doc"},  // Hata_ayÄ±klayÄ±cÄ±.doc -> Hata_ayıklayıcı.doc
       {"si\xC3\x84\xE2\x84\xA2_wykluczaj\xC3\x84\xE2\x80\xA6.odt", Repair::Utf8AsCP1252, "si\xC4\x99_wykluczaj\xC4\x85.odt"},  // siÄ™_wykluczajÄ….odt -> się_wykluczają.odt
+      {"wersj\xC3\x84\xE2\x84\xA2_PostgreSQL.jpg", Repair::Utf8AsCP1252, "wersj\xC4\x99_PostgreSQL.jpg"},  // wersjÄ™_PostgreSQL.jpg -> wersję_PostgreSQL.jpg: ™ after Ä is no trademark
       {"p\xC3\x85\xE2\x84\xA2\xC3\x83\xC2\xADlohy ke smlouv\xC3\x84\xE2\x80\xBA.pdf", Repair::Utf8AsCP1252, "p\xC5\x99\xC3\xADlohy ke smlouv\xC4\x9B.pdf"},  // pÅ™Ã­lohy ke smlouvÄ›.pdf -> přílohy ke smlouvě.pdf
 };
 
