@@ -190,6 +190,9 @@ int TypographicUse(char32_t c) {
     case 0xAE:    // ®
     case 0x2122:  // ™
       return kBetween | kClosesAscii;
+    case 0xBC:    // ¼
+    case 0xBD:    // ½
+    case 0xBE:    // ¾
     case 0xA7:    // §
     case 0xA9:    // ©
     case 0x20AC:  // €
@@ -628,11 +631,14 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
     const int use = s.typographic;
     // n° and N° (numéro, Nummer) before a number.
     const bool numero = i >= 2 && before.symbol == U'n' && edge(symbols[i - 2]) && edge(after);
+    // 20 °C, as French and German set it: a space between the number and the sign.
+    const bool spaced =
+        s.raw == 0xB0 && i >= 2 && before.written == U' ' && symbols[i - 2].symbol == U'0';
     // The apostrophe elides after an ASCII letter (l’été, qu’à, dell’anno).
     const bool asciiBefore = plain(before) && before.symbol >= U'a' && before.symbol <= U'z';
     const bool fits =
         plain(before) && (((use & kBetween) && edge(before) && edge(after)) ||
-                          ((use & kAfterNumber) && (before.symbol == U'0' || numero)) ||
+                          ((use & kAfterNumber) && (before.symbol == U'0' || numero || spaced)) ||
                           ((use & kBesideNumber) && edge(before) && edge(after) &&
                            (before.symbol == U'0' || after.symbol == U'0')) ||
                           ((use & kOpens) && edge(before) && quoted(after)) ||
