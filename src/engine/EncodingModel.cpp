@@ -24,7 +24,9 @@ constexpr int kUkrainian = 8;  // the order of LANGS in scripts/gen-encoding-mod
 // for a name with a letter of theirs that no legacy table here has (ı, ş, ą,
 // ł, ř, ů, ă, ș, ơ, ế…), which only UTF-8 names write; their bigrams then keep
 // such a name, or the repair of one shown as CP1252, from reading better as
-// something else (atıldı, not at首ld首).
+// something else (atıldı, not at首ld首). Czech also reads the names with š or
+// ž, which CP1252 writes for Central European names (Križevci, not Kri寸evci)
+// and no Western table knows.
 constexpr int kFirstMarked = 13;
 constexpr int kVietnamese = kFirstMarked + 4;
 
@@ -34,7 +36,7 @@ bool Marks(int lang, char32_t c) {
       U"\u0105\u0104\u0119\u0118\u0142\u0141\u015B\u015A\u0107\u0106\u0144\u0143\u017A"
       U"\u0179\u017C\u017B",  // Polish ą ę ł ś ć ń ź ż
       U"\u011B\u011A\u0159\u0158\u016F\u016E\u010D\u010C\u010F\u010E\u0165\u0164\u0148"
-      U"\u0147",  // Czech ě ř ů č ď ť ň
+      U"\u0147\u0161\u0160\u017E\u017D",  // Czech ě ř ů č ď ť ň, and š ž
       U"\u0103\u0102\u0219\u0218\u021B\u021A\u015F\u015E\u0163\u0162",  // Romanian ă ș ț ş ţ
       U"\u01A1\u01A0\u01B0\u01AF\u0111\u0110",  // Vietnamese ơ ư đ, and U+1EA0..U+1EF9
   };

@@ -165,6 +165,10 @@ const RealName kRealNames[] = {
       {"spr\xE5k.txt", Encoding::CP1252, "spr\xC3\xA5k.txt"},  // språk.txt
       {"s\xF8gning i filen.jpg", Encoding::CP1252, "s\xC3\xB8gning i filen.jpg"},  // søgning i filen.jpg
       {"F\xE6r\xF8sk.pdf", Encoding::CP1252, "F\xC3\xA6r\xC3\xB8sk.pdf"},  // Færøsk.pdf
+      // CP1252's š and ž, in the Central European names French and German
+      // text carries; their CP932 reading is a kanji (Kri寸evci).
+      {"Kri\x9E" "evci.mp3", Encoding::CP1252, "Kri\xC5\xBE" "evci.mp3"},  // Križevci.mp3
+      {"\x8A" "koda Octavia.txt", Encoding::CP1252, "\xC5\xA0" "koda Octavia.txt"},  // Škoda Octavia.txt
       // Ukrainian in CP1251 (і is Ё in KOI8-R), and what CP1251 makes of
       // half-width katakana (ﾀｲﾑ reads АІС) left to them.
       {"\xCA\xE8\xBF\xE2.zip", Encoding::CP1251, "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2.zip"},  // Київ.zip
