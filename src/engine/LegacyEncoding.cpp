@@ -585,18 +585,21 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
   // for cost much, so such a repair still has to read far better than the
   // name. Beside them, the signs names are written with: punctuation, € and
   // the other currencies, № and ™, Ⅱ, arrows, ① and ㈱, ● and ★, ✓, emoji.
-  // Box drawing is left out: that is what CP437 shows, not what a name holds.
+  // Never box drawing (what CP437 shows, not what a name holds), nor the
+  // invisible characters among the punctuation (zero-width, bidi controls).
   auto anyText = [](std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
       const char32_t c = Utf8::Next(text, pos);
-      const bool known = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
-                         (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2010 && c <= 0x22FF) ||
-                         (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
-                         (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3200 && c <= 0x33FF) ||
-                         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFF01 && c <= 0xFF9F) ||
-                         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF);
-      if (!known) return false;
+      const bool letter = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
+                          (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x3000 && c <= 0x30FF) ||
+                          (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                          (c >= 0xFF01 && c <= 0xFF9F);
+      const bool sign = (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) ||
+                        (c >= 0x2070 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x22FF) ||
+                        (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
+                        (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
+                        (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF);
+      if (!letter && !sign) return false;
     }
     return true;
   };

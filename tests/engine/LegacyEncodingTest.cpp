@@ -344,6 +344,9 @@ const char* const kClean[] = {
       "Datei \xC2\xBB" "Bericht\xC2\xAB.pdf",  // Datei »Bericht«.pdf
       "Preis 5 \xE2\x82\xAC.txt",  // Preis 5 €.txt
       "\xE2\x98\x85 favoris.txt",  // ★ favoris.txt
+      // A repair never lands in an invisible character: â€® is the bytes of
+      // the right-to-left override, which would show this name as invoice exe.pdf.
+      "invoice \xC3\xA2\xE2\x82\xAC\xC2\xAE" "fdp.exe",  // invoice â€®fdp.exe
 };
 // clang-format on
 
