@@ -516,6 +516,29 @@ namespace {
 // their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
 // U+F8F0, which have no CP932 codes: they stand in as the controls 0x01 and
 // 0x02, which no such name holds, and go back after.
+// Whether the first character beyond ASCII of `utf8` can be where UTF-8
+// shown as CP932 starts: its CP932 bytes must begin with a UTF-8 lead byte
+// (0xC2..0xF4), the first byte beyond ASCII of any UTF-8 text. Kana, CJK
+// punctuation, full-width letters and Cyrillic begin with 0x81..0x84 and so
+// are never that; a kanji may be. Most names are ruled out here without
+// encoding them.
+bool MayBeUtf8ShownAsCP932(std::string_view utf8) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  char32_t c = 0;
+  while (end < utf8.size()) {
+    begin = end;
+    if ((c = Utf8::Next(utf8, end)) >= 0x80) break;
+  }
+  if (c >= 0xFF82 && c <= 0xFF9F) return true;  // half-width katakana 0xC2..0xDF
+  const bool kanjiOrPrivate = (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xE000 && c <= 0xFAFF);
+  if (!kanjiOrPrivate) return false;
+  thread_local std::string first;
+  if (!Encode(utf8.substr(begin, end - begin), Encoding::CP932, first)) return false;
+  const auto lead = static_cast<unsigned char>(first[0]);
+  return lead >= 0xC2 && lead <= 0xF4;
+}
+
 bool ShownAsCP932(std::string_view utf8, std::string& bytes) {
   struct StandIn {
     const char* shown;
@@ -620,7 +643,8 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     }
     if (Decode(bytes, Encoding::CP866, candidate)) consider(Repair::CP866AsCP437, hasCyrillic);
   }
-  if (wide && !cp1252 && ShownAsCP932(utf8, bytes) && Utf8::IsValid(bytes)) {
+  if (wide && !cp1252 && MayBeUtf8ShownAsCP932(utf8) && ShownAsCP932(utf8, bytes) &&
+      Utf8::IsValid(bytes)) {
     candidate = bytes;
     consider(Repair::Utf8AsCP932, anyText);
   }
