@@ -581,6 +581,7 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     if (c > 0xFF) wide = true;
     if (c > 0x2600) cp437 = false;
     if (c > 0x2122) cp1252 = false;
+    if (!cp437 && !cp1252) break;  // only CP932 is left, which the rest cannot rule out
   }
   thread_local std::string bytes;
   thread_local std::string candidate;
