@@ -158,6 +158,25 @@ void BM_RepairOneName(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairOneName)->Unit(benchmark::kMicrosecond);
 
+// The repair's check of every name of the corpus, which is ordinary UTF-8
+// and ASCII (none of it mojibake): what the names that are not mojibake pay.
+void BM_RepairCheckCorpus(benchmark::State& state) {
+  const std::vector<std::string>& names = Corpus::Names();
+  std::string out;
+  std::size_t repaired = 0;
+  for (auto _ : state) {
+    repaired = 0;
+    for (const std::string& name : names) {
+      repaired += LegacyEncoding::RepairMojibake(name, out) != LegacyEncoding::Repair::None;
+    }
+  }
+  state.counters["repaired"] = static_cast<double>(repaired);
+  state.counters["per_name"] = benchmark::Counter(
+      static_cast<double>(names.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RepairCheckCorpus)->Unit(benchmark::kMillisecond);
+
 // What the intake adds for the folder context: every name checked for UTF-8,
 // those that are not decoded and tallied by folder.
 void BM_FolderEncodingMark(benchmark::State& state) {
