@@ -1076,13 +1076,13 @@ TEST_F(CliTree, AnAmbiguousNameIsReadAsItsFolderReads) {
   EXPECT_EQ(Content("sjis/\xE6\x9D\xB1\xE4\xBA\xAC.jpg"), "2");
   EXPECT_NE(run.out.find("\xE8\xBE\x9E.txt [CP932]\n"), std::string::npos) << run.out;
   EXPECT_EQ(Content("alone/" + shortName), "alone");
-  EXPECT_NE(run.err.find(Path("alone/\\x8E\\xAB.txt") + ": ambiguous: CP932 or CP866"),
+  EXPECT_NE(run.err.find(Path("alone/\\x8E\\xAB.txt") + ": ambiguous: CP932, CP1252 or CP866"),
             std::string::npos)
       << run.err;
 
   // --names: each line alone.
   const Outcome names =
       RunCli({"--names"}, "\x8E\x91\x97\xBF.txt\n\x93\x8C\x8B\x9E.jpg\n" + shortName + "\n");
-  EXPECT_NE(names.err.find("\\x8E\\xAB.txt: ambiguous: CP932 or CP866"), std::string::npos)
+  EXPECT_NE(names.err.find("\\x8E\\xAB.txt: ambiguous: CP932, CP1252 or CP866"), std::string::npos)
       << names.err;
 }

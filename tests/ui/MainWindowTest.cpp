@@ -691,7 +691,7 @@ TEST_F(WindowTest, DecomposedAndLegacyEncodedNamesSayWhyTheyChange) {
 TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   MainWindow* w = OpenWindow();
   const std::string dir = files_.path().toStdString() + "/";
-  // «辞.txt» in CP932, which CP866 reads about as well.
+  // «辞.txt» in CP932, which CP1252 (Ž«) and CP866 read about as well.
   const std::string ambiguous = "\x8E\xAB.txt";
   // «ファイル.txt» in CP932 bytes shown as CP437: «âtâ@âCâï.txt».
   const std::string mojibake =
@@ -747,8 +747,8 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   EXPECT_TRUE(cell(ambiguous, Qt::ToolTipRole).contains(QStringLiteral("Decode as")));
   EXPECT_EQ(w->ListBoxName->DecodeMenu(rowOf(plain)), nullptr) << "nothing to decode";
 
-  // A right click on the ambiguous row pops up its menu: the two readings
-  // that came close, none chosen yet.
+  // A right click on the ambiguous row pops up its menu: the readings that
+  // came close, none chosen yet.
   const QPoint at = w->ListBoxName->visualRect(model->index(rowOf(ambiguous), 1)).center();
   QContextMenuEvent click(QContextMenuEvent::Mouse, at,
                           w->ListBoxName->viewport()->mapToGlobal(at));
@@ -758,7 +758,7 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   QMenu* submenu = submenuOf(popup);
   ASSERT_NE(submenu, nullptr);
   EXPECT_EQ(items(submenu),
-            std::make_pair(QStringList{"CP932", "CP866", "Leave as is"}, QString()));
+            std::make_pair(QStringList{"CP932", "CP1252", "CP866", "Leave as is"}, QString()));
   ASSERT_TRUE(choose(submenu, QStringLiteral("CP932")));
   popup->close();
   EXPECT_EQ(model->Entry(rowOf(ambiguous)).proposedName, "\xE8\xBE\x9E.txt");
