@@ -177,6 +177,25 @@ void BM_RepairCheckCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairCheckCorpus)->Unit(benchmark::kMillisecond);
 
+// The check for legacy bytes that happen to form UTF-8 over the same names
+// (none is such).
+void BM_MisreadCheckCorpus(benchmark::State& state) {
+  const std::vector<std::string>& names = Corpus::Names();
+  std::string out;
+  std::size_t decoded = 0;
+  for (auto _ : state) {
+    decoded = 0;
+    for (const std::string& name : names) {
+      decoded += LegacyEncoding::DecodeMisreadUtf8(name, out) != LegacyEncoding::Encoding::None;
+    }
+  }
+  state.counters["decoded"] = static_cast<double>(decoded);
+  state.counters["per_name"] = benchmark::Counter(
+      static_cast<double>(names.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MisreadCheckCorpus)->Unit(benchmark::kMillisecond);
+
 // What the intake adds for the folder context: every name checked for UTF-8,
 // those that are not decoded and tallied by folder.
 void BM_FolderEncodingMark(benchmark::State& state) {

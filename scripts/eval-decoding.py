@@ -254,6 +254,14 @@ def latin1_1252(b):
                    else chr(x) for x in b)
 
 
+def source_is_mojibake(text):
+    """Whether a line of the sources is itself UTF-8 shown as CP1252."""
+    try:
+        return any(ord(c) >= 0x80 for c in text.encode("cp1252").decode("utf-8"))
+    except UnicodeError:
+        return False
+
+
 def stored(n, enc):
     """The bytes of `n` in `enc`, only when they read back as `n` (CP932
     stores 〜 as the bytes of ～)."""
@@ -389,11 +397,11 @@ def main():
                 b = stored(n, enc)
             except UnicodeEncodeError:
                 continue
-            try:
-                b.decode("utf-8")
-                continue  # valid UTF-8 as it stands: not a legacy name to decode
-            except UnicodeDecodeError:
-                pass
+            # Bytes that happen to be valid UTF-8 (CP866's список) are legacy
+            # names all the same; text that is itself UTF-8 shown as CP1252
+            # (funciÃ³n in a manual) is not.
+            if source_is_mojibake(n):
+                continue
             expected.append(n)
             data.append(b)
         got = run_cli(args.cli, data)

@@ -426,7 +426,8 @@ renaming would skip it. Nothing on disk changes without --apply; every
                      names that are not UTF-8 are decoded from ENC and then
                      go through the rules: auto (default; of cp932, euc-jp,
                      cp1252, cp1251, koi8-r and cp866 the one that reads
-                     clearly best, else the name is reported as ambiguous),
+                     clearly best, else the name is reported as ambiguous;
+                     also a UTF-8 name that is clearly such bytes),
                      cp932, euc-jp, cp1252, cp1251, koi8-r, cp866, or none to
                      leave them unchanged (and repair no mojibake)
       --no-repair    leave UTF-8 names that are mojibake of a legacy name

@@ -7,6 +7,7 @@
 
 #include "cli/Progress.h"
 #include "engine/RenameSimulation.h"
+#include "engine/Utf8.h"
 
 namespace CliSimulate {
 
@@ -47,10 +48,11 @@ void SimulateOne(std::string_view name, const RuleCatalogue::Checks& checks,
   out.decodedFrom = r.decodedFrom;
   out.repairedFrom = r.repairedFrom;
   out.candidates = r.candidates;
-  // The simulation has checked the name: only one that is not UTF-8 gets
-  // decoded, or fails to be.
-  out.invalid = r.note == NameNote::Decoded || r.note == NameNote::Undecodable ||
-                r.note == NameNote::Ambiguous;
+  // The simulation has checked the name: only one that is not UTF-8 fails to
+  // be decoded; a decoded one may also be legacy bytes that happen to form
+  // UTF-8, which is shown as the UTF-8 it is.
+  out.invalid = r.note == NameNote::Undecodable || r.note == NameNote::Ambiguous ||
+                (r.note == NameNote::Decoded && !Utf8::IsValid(name));
 }
 
 unsigned Threads(unsigned jobs) {

@@ -516,6 +516,26 @@ namespace {
 // their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
 // U+F8F0, which have no CP932 codes: they stand in as the controls 0x01 and
 // 0x02, which no such name holds, and go back after.
+// What names are written with and the model can weigh: Latin (with the
+// letters of Romanian and Vietnamese: ș, ơ, ế), Greek and Cyrillic, kana,
+// kanji and Hangul (the letters it has no table for cost much), and the
+// signs names carry: punctuation, € and the other currencies, № and ™, Ⅱ,
+// arrows, ① and ㈱, ● and ★, ✓, emoji and flags. Never box drawing (what CP437 shows,
+// not what a name holds), nor the invisible characters among the
+// punctuation (zero-width, bidi controls).
+bool IsWeighed(char32_t c) {
+  const bool letter = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
+                      (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x3000 && c <= 0x30FF) ||
+                      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xFF01 && c <= 0xFF9F);
+  const bool sign = (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) ||
+                    (c >= 0x2070 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x22FF) ||
+                    (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
+                    (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F000 && c <= 0x1FAFF);
+  return letter || sign;
+}
+
 // Whether the first character beyond ASCII of `utf8` can be where UTF-8
 // shown as CP932 starts: its CP932 bytes must begin with a UTF-8 lead byte
 // (0xC2..0xF4), the first byte beyond ASCII of any UTF-8 text. Kana, CJK
@@ -603,27 +623,11 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
   // Cyrillic letters (не, во, от) still have to beat the name by the margin.
   auto hasJapanese = [](std::string_view text) { return CountIf(text, IsKanaOrKanji) >= 2; };
   auto hasCyrillic = [](std::string_view text) { return CountIf(text, IsCyrillicLetter) >= 2; };
-  // UTF-8 decodes to any script: a repair must land in one the model can
-  // weigh. Latin (with the letters of Romanian and Vietnamese: ș, ơ, ế),
-  // Greek and Cyrillic, kana, kanji and Hangul; the letters it has no table
-  // for cost much, so such a repair still has to read far better than the
-  // name. Beside them, the signs names are written with: punctuation, € and
-  // the other currencies, № and ™, Ⅱ, arrows, ① and ㈱, ● and ★, ✓, emoji.
-  // Never box drawing (what CP437 shows, not what a name holds), nor the
-  // invisible characters among the punctuation (zero-width, bidi controls).
+  // UTF-8 decodes to any script: a repair must land in text the model can
+  // weigh (see IsWeighed).
   auto anyText = [](std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-      const char32_t c = Utf8::Next(text, pos);
-      const bool letter = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
-                          (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x3000 && c <= 0x30FF) ||
-                          (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                          (c >= 0xFF01 && c <= 0xFF9F);
-      const bool sign = (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) ||
-                        (c >= 0x2070 && c <= 0x20CF) || (c >= 0x2100 && c <= 0x22FF) ||
-                        (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
-                        (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
-                        (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF);
-      if (!letter && !sign) return false;
+      if (!IsWeighed(Utf8::Next(text, pos))) return false;
     }
     return true;
   };
@@ -654,6 +658,81 @@ Repair RepairMojibake(std::string_view utf8, std::string& out) {
     consider(Repair::Utf8AsCP1252, anyText);
   }
   return best;
+}
+
+namespace {
+
+// Characters a name may hold anywhere without saying anything about its
+// encoding: zero-width and bidi controls, variation selectors, the BOM.
+bool IsInvisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
+}
+
+// Whether valid UTF-8 reads like the accident of legacy bytes rather than
+// text: a block that no name is written in (Braille, the supplemental
+// mathematical operators, the miscellaneous arrows), a combining mark on
+// nothing, or characters the model cannot weigh from two blocks or more
+// (⮫쪮, ᡮન). Text in a script without a table keeps to its block.
+bool ReadsAsAccident(std::string_view utf8) {
+  // First whether anything here is beyond the model at all: the accents of
+  // decomposed letters and the invisible characters are not.
+  bool unweighed = false;
+  char32_t previous = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c < 0x80 || IsInvisible(c)) {
+      previous = c;
+      continue;
+    }
+    if (c >= 0x300 && c <= 0x36F) {
+      if (EncodingModel::ScriptOf(previous) == 0) return true;  // a mark on nothing
+      continue;
+    }
+    if ((c >= 0x2800 && c <= 0x28FF) || (c >= 0x2A00 && c <= 0x2BFF)) return true;
+    unweighed = unweighed || !IsWeighed(c);
+    previous = c;
+  }
+  if (!unweighed) return false;
+  int firstBlock = -1;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = Utf8::Next(utf8, pos);
+    if (c < 0x80 || IsInvisible(c) || (c >= 0x300 && c <= 0x36F)) continue;
+    const int block = ublock_getCode(static_cast<UChar32>(c));
+    if (firstBlock < 0) firstBlock = block;
+    if (block != firstBlock) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Encoding DecodeMisreadUtf8(std::string_view utf8, std::string& out) {
+  out.clear();
+  if (Utf8::IsAscii(utf8) || !ReadsAsAccident(utf8)) return Encoding::None;
+  // Only words of an encoding's own script: what a table makes of mojibake
+  // that the repair left (ﾃ税禿 for Ð¼Ð°) must not win against it. Looked
+  // for before the model is asked, which costs far more.
+  auto oneScript = [](std::string_view text, Encoding e) {
+    const bool japanese = e == Encoding::CP932 || e == Encoding::EucJp;
+    return CountIf(text, japanese ? IsKanaOrKanji : IsCyrillicLetter) ==
+           CountIf(text, [](char32_t c) { return c >= 0x80; });
+  };
+  bool any = false;
+  for (Encoding e :
+       {Encoding::CP932, Encoding::EucJp, Encoding::CP1251, Encoding::Koi8R, Encoding::CP866}) {
+    any = any || (Decode(utf8, e, out) && oneScript(out, e));
+  }
+  out.clear();
+  if (!any) return Encoding::None;
+  const Encoding e = DecodeAs(utf8, Choice::Auto, out);
+  if (e == Encoding::None || !oneScript(out, e) ||
+      EncodingModel::Cost(out, nullptr, e != Encoding::CP866) + kRepairMargin >
+          EncodingModel::Cost(utf8)) {
+    out.clear();
+    return Encoding::None;
+  }
+  return e;
 }
 
 bool RepairWith(std::string_view utf8, Repair flow, std::string& out) {

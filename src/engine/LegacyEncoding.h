@@ -86,6 +86,13 @@ std::string RepairMark(Repair repair);
 // ASCII names and little more for ordinary UTF-8 ones.
 Repair RepairMojibake(std::string_view utf8, std::string& out);
 
+// Decodes a valid UTF-8 name that is really legacy bytes which happen to
+// form UTF-8 (CP866's список is ᯨ᮪, EUC-JP's 夢 a lone combining mark): only
+// when the UTF-8 reads like no text (see ReadsAsAccident), one legacy reading
+// wins with the margin of DecodeAs, and the model strongly prefers it to the
+// UTF-8. Returns the encoding, or None (and `out` empty).
+Encoding DecodeMisreadUtf8(std::string_view utf8, std::string& out);
+
 // Repairs `utf8` as `flow` says, without asking the model: false (and `out`
 // unspecified) when the name cannot be such mojibake (a character has no
 // byte in the shown encoding, the bytes do not decode strictly in the

@@ -140,6 +140,10 @@ struct Decoding {
   // What the name's folder reads its names in: an ambiguous name with Auto
   // is decoded from it when it is among the candidates.
   LegacyEncoding::Encoding folder = LegacyEncoding::Encoding::None;
+  // `from` is the user's choice for this one name: it applies even when the
+  // name is valid UTF-8 (legacy bytes that happen to form UTF-8). The run's
+  // --from-encoding never does.
+  bool chosenForName = false;
 };
 
 // The run's setting, overridden by the entry's own choice.
@@ -151,6 +155,7 @@ Decoding DecodingOf(const Options& options, const TargetEntry& entry) {
     d.repair = false;
   } else if (entry.decodeAs != LegacyEncoding::Choice::Auto) {
     d.from = entry.decodeAs;
+    d.chosenForName = true;
   } else if (entry.repairAs != LegacyEncoding::Repair::None) {
     d.repair = true;
     d.repairAs = entry.repairAs;
@@ -203,16 +208,29 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules, const Deco
     }
     out.note = NameNote::Decoded;
     source = ws.decoded;
-  } else if (decoding.repair) {
-    if (decoding.repairAs == LegacyEncoding::Repair::None) {
-      out.repairedFrom = LegacyEncoding::RepairMojibake(currentName, ws.decoded);
-    } else if (LegacyEncoding::RepairWith(currentName, decoding.repairAs, ws.decoded)) {
-      out.repairedFrom = decoding.repairAs;
+  } else if (decoding.chosenForName) {
+    // Legacy bytes that happen to form UTF-8 (CP866's список reads ᯨ᮪),
+    // decoded as the user chose for this name.
+    out.decodedFrom = LegacyEncoding::DecodeAs(currentName, decoding.from, ws.decoded);
+  } else {
+    if (decoding.repair) {
+      if (decoding.repairAs == LegacyEncoding::Repair::None) {
+        out.repairedFrom = LegacyEncoding::RepairMojibake(currentName, ws.decoded);
+      } else if (LegacyEncoding::RepairWith(currentName, decoding.repairAs, ws.decoded)) {
+        out.repairedFrom = decoding.repairAs;
+      }
     }
     if (out.repairedFrom != LegacyEncoding::Repair::None) {
       out.note = NameNote::Repaired;
       source = ws.decoded;
+    } else if (decoding.from == LegacyEncoding::Choice::Auto &&
+               decoding.repairAs == LegacyEncoding::Repair::None) {
+      out.decodedFrom = LegacyEncoding::DecodeMisreadUtf8(currentName, ws.decoded);
     }
+  }
+  if (out.note == NameNote::None && out.decodedFrom != LegacyEncoding::Encoding::None) {
+    out.note = NameNote::Decoded;
+    source = ws.decoded;
   }
   std::string_view base = source;
   if (UnicodeNormalization::InPlace::NFC_Safety(source, ws.base)) base = ws.base;

@@ -104,7 +104,15 @@ QMenu* TargetListView::DecodeMenu(int row, QWidget* parent) {
     bool current;
   };
   std::vector<Item> items;
-  if (!Utf8::IsValid(entry.currentName)) {
+  // Legacy bytes: a name that is not UTF-8, or one that only happens to form
+  // UTF-8 and was decoded (or would be, had the user not chosen otherwise).
+  std::string misread;
+  const bool legacy =
+      !Utf8::IsValid(entry.currentName) || entry.note == NameNote::Decoded ||
+      (entry.decodeAs != Choice::Auto && entry.decodeAs != Choice::None) ||
+      (entry.decodeAs == Choice::None &&
+       LegacyEncoding::DecodeMisreadUtf8(entry.currentName, misread) != Encoding::None);
+  if (legacy) {
     if (entry.note != NameNote::Ambiguous && entry.note != NameNote::Decoded &&
         entry.decodeAs == Choice::Auto) {
       return nullptr;

@@ -380,6 +380,53 @@ TEST(LegacyEncoding, CleanNamesAreNeverRepaired) {
 
 // The user's choice: a flow is applied without the model, but only where the
 // name can be such mojibake at all.
+// Legacy bytes that happen to form UTF-8 are decoded when the UTF-8 reads like
+// no text; text of a script without a table, decomposed accents, flags,
+// invisible characters and mojibake (the repair's) are not.
+TEST(LegacyEncoding, LegacyBytesThatFormUtf8) {
+  struct Case {
+    const char* bytes;
+    Encoding encoding;
+    const char* utf8;
+  };
+  // clang-format off
+  const Case decoded[] = {
+      {"\xE1\xAF\xA8\xE1\xAE\xAA.txt", Encoding::CP866, "\xD1\x81\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.txt"},  // список.txt, as UTF-8 two Sundanese signs
+      {"\xE2\xAE\xAB\xEC\xAA\xAE \xE6\xA5\xAB\xEF\xAC\xA8.pdf", Encoding::CP866, "\xD1\x82\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xBA\xD0\xBE \xD1\x86\xD0\xB5\xD0\xBB\xD1\x8F\xD0\xBC\xD0\xB8.pdf"},  // только целями.pdf: ⮫쪮 楫ﬨ.pdf
+      {"\xE2\xA8\xAF.odt", Encoding::CP866, "\xD1\x82\xD0\xB8\xD0\xBF.odt"},  // тип.odt: ⨯.odt
+      {"\xCC\xB4.txt", Encoding::EucJp, "\xE5\xA4\xA2.txt"},  // 夢.txt: a combining mark on nothing
+      {"\xCA\xAC\xCE\xA5.doc", Encoding::EucJp, "\xE5\x88\x86\xE9\x9B\xA2.doc"},  // 分離.doc: ʬΥ.doc
+  };
+  const char* const kept[] = {
+      "\xE0\xAA\xA8\xE0\xAA\xA5\xE0\xAB\x80.txt",  // નથી.txt
+      "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87.txt",  // नमस्ते.txt
+      "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5.txt",  // สวัสดี.txt
+      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.txt",  // שלום.txt
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7.txt",  // مرحبا.txt
+      "\xED\x9A\x8C\xEC\x9D\x98 \xEC\x9E\x90\xEB\xA3\x8C.pdf",  // 회의 자료.pdf
+      "\xE5\xAE\xAB.mp3",  // 宫.mp3
+      "Cafe\xCC\x81.txt",  // Café.txt, decomposed
+      "Trip \xF0\x9F\x87\xAF\xF0\x9F\x87\xB5.jpg",  // Trip and the flag of Japan
+      "\xE2\x91\xA0 - \xE2\x80\x8C-68679.jpg",  // ① and a zero-width non-joiner (CP866 тСа, тАМ)
+      // Маягуана.mp3 shown as CP1252, which the repair takes: CP932 makes
+      // half-width katakana and kanji of it, no script's words.
+      "\xC3\x90\xC5\x93\xC3\x90\xC2\xB0\xC3\x91\xC2\x8F\xC3\x90\xC2\xB3\xC3\x91\xC6\x92\xC3\x90\xC2\xB0\xC3\x90\xC2\xBD\xC3\x90\xC2\xB0.mp3",
+  };
+  // clang-format on
+  for (const Case& c : decoded) {
+    SCOPED_TRACE(c.utf8);
+    ASSERT_TRUE(Utf8::IsValid(c.bytes));
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::DecodeMisreadUtf8(c.bytes, out), c.encoding);
+    EXPECT_EQ(out, c.utf8);
+  }
+  for (const char* name : kept) {
+    SCOPED_TRACE(name);
+    std::string out;
+    EXPECT_EQ(LegacyEncoding::DecodeMisreadUtf8(name, out), Encoding::None) << out;
+  }
+}
+
 TEST(LegacyEncoding, RepairWithAppliesTheChosenFlowStrictly) {
   for (const Mojibake& m : kMojibake) {
     SCOPED_TRACE(m.utf8);

@@ -198,6 +198,8 @@ TEST(RenameSimulation, CompositionAndDecodingAsOptions) {
   composes.compositionIsChange = true;
   RenameSimulation::Options decodes;
   decodes.fromEncoding = LegacyEncoding::Choice::Auto;
+  RenameSimulation::Options cp1251;
+  cp1251.fromEncoding = LegacyEncoding::Choice::CP1251;
   struct Case {
     const char* name;
     Checks checks;
@@ -231,6 +233,10 @@ TEST(RenameSimulation, CompositionAndDecodingAsOptions) {
       // Several encodings read it about as well, or decoding is off: no proposal, no hit.
       {"name\x81.TXT", RuleCatalogue::DefaultChecks(), decodes, "", false, HitsOf({}), NameNote::Ambiguous, E::None},
       {"Caf\xE9.TXT", RuleCatalogue::DefaultChecks(), composes, "", false, HitsOf({}), NameNote::Undecodable, E::None},
+      // CP866 «список.txt» happens to be valid UTF-8 (ᯨ᮪.txt): decoded with auto,
+      // left alone when the run decodes from one encoding for names that are not UTF-8.
+      {"\xE1\xAF\xA8\xE1\xAE\xAA.txt", Checks{}, decodes, "\xD1\x81\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.txt", true, HitsOf({}), NameNote::Decoded, E::CP866},
+      {"\xE1\xAF\xA8\xE1\xAE\xAA.txt", Checks{}, cp1251, "", false, HitsOf({}), NameNote::None, E::None},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -242,6 +248,28 @@ TEST(RenameSimulation, CompositionAndDecodingAsOptions) {
     EXPECT_EQ(r.note, c.note);
     EXPECT_EQ(r.decodedFrom, c.from);
   }
+}
+
+// A name that only happens to form UTF-8 follows the user's choice for it:
+// "Leave as is" keeps the UTF-8, another encoding decodes it from that one.
+TEST(RenameSimulation, TheChoiceForANameThatFormsUtf8) {
+  std::vector<TargetEntry> entries(1);
+  entries[0].path = "/a/\xE1\xAF\xA8\xE1\xAE\xAA.txt";  // CP866 список.txt
+  entries[0].currentName = "\xE1\xAF\xA8\xE1\xAE\xAA.txt";
+  RenameSimulation::Options options;
+  options.fromEncoding = LegacyEncoding::Choice::Auto;
+  options.repair = true;
+  RenameSimulation::Run(entries, Checks{}, options);
+  EXPECT_EQ(entries[0].decodedFrom, LegacyEncoding::Encoding::CP866);
+  entries[0].decodeAs = LegacyEncoding::Choice::None;
+  RenameSimulation::Run(entries, Checks{}, options);
+  EXPECT_EQ(entries[0].proposedName, "");
+  EXPECT_EQ(entries[0].note, NameNote::None);
+  entries[0].decodeAs = LegacyEncoding::Choice::CP1251;
+  RenameSimulation::Run(entries, Checks{}, options);
+  EXPECT_EQ(entries[0].decodedFrom, LegacyEncoding::Encoding::CP1251);
+  EXPECT_EQ(entries[0].proposedName,
+            "\xD0\xB1\xD0\x87\xD0\x81\xD0\xB1\xC2\xAE\xD0\x84.txt");  // бЇЁб®Є.txt
 }
 
 // The per-folder answer is asked only for names whose composition differs and

@@ -811,6 +811,48 @@ TEST_F(WindowTest, DecodeAsMenuReadsTheRowInTheChosenEncoding) {
   L10n::SetActiveLanguage("en");
 }
 
+// CP866 «список.txt» happens to be valid UTF-8 (two Sundanese signs): the row
+// is decoded, and its menu offers the encodings and "Leave as is", also once
+// left as is.
+TEST_F(WindowTest, ANameThatOnlyFormsUtf8IsDecodedAndCanBeLeft) {
+  MainWindow* w = OpenWindow();
+  const std::string dir = files_.path().toStdString() + "/";
+  const std::string name = "\xE1\xAF\xA8\xE1\xAE\xAA.txt";
+  const int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  w->TakeIn({dir + name});
+  TargetListModel* model = w->Targets();
+  ASSERT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->Entry(0).proposedName,
+            "\xD1\x81\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.txt");  // список.txt
+  EXPECT_EQ(model->data(model->index(0, 1), Qt::ToolTipRole).toString(),
+            QStringLiteral("Decoded from CP866"));
+  auto texts = [](QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+      if (a->text() != QStringLiteral("Decode as")) continue;
+      for (QAction* item : a->menu()->actions()) {
+        if (!item->isSeparator()) out << item->text() + (item->isChecked() ? "*" : "");
+      }
+    }
+    return out;
+  };
+  std::unique_ptr<QMenu> menu(w->ListBoxName->DecodeMenu(0));
+  ASSERT_NE(menu, nullptr);
+  QStringList offered = texts(menu.get());
+  EXPECT_TRUE(offered.contains(QStringLiteral("CP866*"))) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("Leave as is"))) << offered.join(',').toStdString();
+  model->SetDecodeChoice(0, LegacyEncoding::Choice::None, LegacyEncoding::Repair::None);
+  w->Reload();
+  EXPECT_EQ(model->Entry(0).proposedName, "");
+  menu.reset(w->ListBoxName->DecodeMenu(0));
+  ASSERT_NE(menu, nullptr) << "the way back to the decoding";
+  offered = texts(menu.get());
+  EXPECT_TRUE(offered.contains(QStringLiteral("CP866"))) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("Leave as is*"))) << offered.join(',').toStdString();
+}
+
 // Items taken in from one folder of CP932 names: the short one that alone is
 // ambiguous is read as the others are. A reload keeps it so.
 TEST_F(WindowTest, AnAmbiguousNameIsReadAsTheOtherNamesOfItsFolder) {
