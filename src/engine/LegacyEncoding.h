@@ -88,9 +88,11 @@ Repair RepairMojibake(std::string_view utf8, std::string& out);
 
 // Decodes a valid UTF-8 name that is really legacy bytes which happen to
 // form UTF-8 (CP866's список is ᯨ᮪, EUC-JP's 夢 a lone combining mark): only
-// when the UTF-8 reads like no text (see ReadsAsAccident), one legacy reading
-// wins with the margin of DecodeAs, and the model strongly prefers it to the
-// UTF-8. Returns the encoding, or None (and `out` empty).
+// when the UTF-8 reads like no text (a block no name is written in, a mark on
+// nothing, or characters without a table from two blocks or more), a reading
+// in one script's words wins with the margin of DecodeAs, and the model
+// strongly prefers it to the UTF-8. Returns the encoding, or None (and `out`
+// empty). Costs a scan for ordinary names.
 Encoding DecodeMisreadUtf8(std::string_view utf8, std::string& out);
 
 // Repairs `utf8` as `flow` says, without asking the model: false (and `out`
