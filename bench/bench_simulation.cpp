@@ -158,41 +158,37 @@ void BM_RepairOneName(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairOneName)->Unit(benchmark::kMicrosecond);
 
-// The repair's check of every name of the corpus, which is ordinary UTF-8
-// and ASCII (none of it mojibake): what the names that are not mojibake pay.
-void BM_RepairCheckCorpus(benchmark::State& state) {
+// A check that every UTF-8 name goes through, over the corpus: ordinary
+// names and ASCII, none of them mojibake or legacy bytes. `found` counts the
+// names the check took.
+template <typename Check>
+void CheckCorpus(benchmark::State& state, const char* found, Check&& check) {
   const std::vector<std::string>& names = Corpus::Names();
   std::string out;
-  std::size_t repaired = 0;
+  std::size_t taken = 0;
   for (auto _ : state) {
-    repaired = 0;
-    for (const std::string& name : names) {
-      repaired += LegacyEncoding::RepairMojibake(name, out) != LegacyEncoding::Repair::None;
-    }
+    taken = 0;
+    for (const std::string& name : names) taken += check(name, out) ? 1 : 0;
   }
-  state.counters["repaired"] = static_cast<double>(repaired);
+  state.counters[found] = static_cast<double>(taken);
   state.counters["per_name"] = benchmark::Counter(
       static_cast<double>(names.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The mojibake repair's check: what the names that are not mojibake pay.
+void BM_RepairCheckCorpus(benchmark::State& state) {
+  CheckCorpus(state, "repaired", [](const std::string& name, std::string& out) {
+    return LegacyEncoding::RepairMojibake(name, out) != LegacyEncoding::Repair::None;
+  });
+}
 BENCHMARK(BM_RepairCheckCorpus)->Unit(benchmark::kMillisecond);
 
-// The check for legacy bytes that happen to form UTF-8 over the same names
-// (none is such).
+// The check for legacy bytes that happen to form UTF-8.
 void BM_MisreadCheckCorpus(benchmark::State& state) {
-  const std::vector<std::string>& names = Corpus::Names();
-  std::string out;
-  std::size_t decoded = 0;
-  for (auto _ : state) {
-    decoded = 0;
-    for (const std::string& name : names) {
-      decoded += LegacyEncoding::DecodeMisreadUtf8(name, out) != LegacyEncoding::Encoding::None;
-    }
-  }
-  state.counters["decoded"] = static_cast<double>(decoded);
-  state.counters["per_name"] = benchmark::Counter(
-      static_cast<double>(names.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CheckCorpus(state, "decoded", [](const std::string& name, std::string& out) {
+    return LegacyEncoding::DecodeMisreadUtf8(name, out) != LegacyEncoding::Encoding::None;
+  });
 }
 BENCHMARK(BM_MisreadCheckCorpus)->Unit(benchmark::kMillisecond);
 

@@ -171,17 +171,19 @@ enum Typographic : std::uint16_t {
   kOpensLatin = 8,
   kClosesLatin = 16,
   kJoins = 32,
-  kAfterNumber = 64,    // only right after a digit (90°, 2ª) or the n of n° 5
-  kBesideNumber = 128,  // only between edges with a digit beside it (±5, 1920×1080)
-  kOpensText = 256,     // as opensText() in PlaceTypographic() says
-  kStandsAlone = 512,   // between edges, in a phrase of ASCII words (see latinPhrase)
-  kClosesAscii = 1024   // right after an ASCII letter (Word™)
+  kAfterNumber = 64,         // only right after a digit (90°, 2ª) or the n of n° 5
+  kBesideNumber = 128,       // only between edges with a digit beside it (±5, 1920×1080)
+  kOpensText = 256,          // as opensText() in PlaceTypographic() says
+  kStandsAlone = 512,        // between edges, in a phrase of ASCII words (see latinPhrase)
+  kClosesAscii = 1024,       // right after an ASCII letter (Word™)
+  kAfterSpacedNumber = 2048  // after a number and a space (20 °C, as French and German set it)
 };
 
 int TypographicUse(char32_t c) {
   switch (c) {
-    case 0xAA:  // ª
     case 0xB0:  // °
+      return kAfterNumber | kAfterSpacedNumber;
+    case 0xAA:  // ª
     case 0xBA:  // º
       return kAfterNumber;
     case 0xB1:  // ±
@@ -633,25 +635,25 @@ void PlaceTypographic(std::vector<Symbol>& symbols) {
     const int use = s.typographic;
     // n° and N° (numéro, Nummer) before a number.
     const bool numero = i >= 2 && before.symbol == U'n' && edge(symbols[i - 2]) && edge(after);
-    // 20 °C, as French and German set it: a space between the number and the sign.
-    const bool spaced =
-        s.raw == 0xB0 && i >= 2 && before.written == U' ' && symbols[i - 2].symbol == U'0';
     // The apostrophe elides after an ASCII letter (l’été, qu’à, dell’anno).
     const bool asciiBefore = plain(before) && before.symbol >= U'a' && before.symbol <= U'z';
+    // A space the name writes is never the edge added before it: i >= 2 there.
     const bool fits =
-        plain(before) && (((use & kBetween) && edge(before) && edge(after)) ||
-                          ((use & kAfterNumber) && (before.symbol == U'0' || numero || spaced)) ||
-                          ((use & kBesideNumber) && edge(before) && edge(after) &&
-                           (before.symbol == U'0' || after.symbol == U'0')) ||
-                          ((use & kOpens) && edge(before) && quoted(after)) ||
-                          ((use & kOpensText) && edge(before) && opensText(i)) ||
-                          ((use & kOpensLatin) && edge(before) && opensLatin(i)) ||
-                          ((use & kCloses) && edge(after) && quoted(before)) ||
-                          ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
-                          ((use & kClosesAscii) && edge(after) && asciiBefore) ||
-                          ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0') ||
-                          ((use & kStandsAlone) && latinPhrase && edge(before) && edge(after) &&
-                           after.written < U'@'));
+        plain(before) &&
+        (((use & kBetween) && edge(before) && edge(after)) ||
+         ((use & kAfterNumber) && (before.symbol == U'0' || numero)) ||
+         ((use & kAfterSpacedNumber) && before.written == U' ' && symbols[i - 2].symbol == U'0') ||
+         ((use & kBesideNumber) && edge(before) && edge(after) &&
+          (before.symbol == U'0' || after.symbol == U'0')) ||
+         ((use & kOpens) && edge(before) && quoted(after)) ||
+         ((use & kOpensText) && edge(before) && opensText(i)) ||
+         ((use & kOpensLatin) && edge(before) && opensLatin(i)) ||
+         ((use & kCloses) && edge(after) && quoted(before)) ||
+         ((use & kClosesLatin) && edge(after) && latinLetter(before)) ||
+         ((use & kClosesAscii) && edge(after) && asciiBefore) ||
+         ((use & kJoins) && asciiBefore && word(after) && after.symbol != U'0') ||
+         ((use & kStandsAlone) && latinPhrase && edge(before) && edge(after) &&
+          after.written < U'@'));
     if (!fits) s.misplaced = true;
   }
   for (Symbol& s : symbols) {

@@ -509,20 +509,13 @@ std::string RepairMark(Repair repair) {
 
 namespace {
 
-// The bytes that UTF-8 shown as CP932 stood for; false when a character
-// has no CP932 byte.
-//
-// Windows shows CP932's unused bytes 0x80 (the second byte of ダ, ム and
-// their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
-// U+F8F0, which have no CP932 codes: they stand in as the controls 0x01 and
-// 0x02, which no such name holds, and go back after.
 // What names are written with and the model can weigh: Latin (with the
 // letters of Romanian and Vietnamese: ș, ơ, ế), Greek and Cyrillic, kana,
 // kanji and Hangul (the letters it has no table for cost much), and the
 // signs names carry: punctuation, € and the other currencies, № and ™, Ⅱ,
-// arrows, ① and ㈱, ● and ★, ✓, emoji and flags. Never box drawing (what CP437 shows,
-// not what a name holds), nor the invisible characters among the
-// punctuation (zero-width, bidi controls).
+// arrows, ① and ㈱, ● and ★, ✓, emoji and flags. Never box drawing (what
+// CP437 shows, not what a name holds), nor the invisible characters among
+// the punctuation (zero-width, bidi controls).
 bool IsWeighed(char32_t c) {
   const bool letter = c < 0x80 || (c >= 0xA0 && c <= 0x24F) || (c >= 0x370 && c <= 0x4FF) ||
                       (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x3000 && c <= 0x30FF) ||
@@ -559,6 +552,13 @@ bool MayBeUtf8ShownAsCP932(std::string_view utf8) {
   return lead >= 0xC2 && lead <= 0xF4;
 }
 
+// The bytes that UTF-8 shown as CP932 stood for; false when a character
+// has no CP932 byte.
+//
+// Windows shows CP932's unused bytes 0x80 (the second byte of ダ, ム and
+// their like in UTF-8) as U+0080 and 0xA0 (of ム, 報, 専) as the private
+// U+F8F0, which have no CP932 codes: they stand in as the controls 0x01 and
+// 0x02, which no such name holds, and go back after.
 bool ShownAsCP932(std::string_view utf8, std::string& bytes) {
   struct StandIn {
     const char* shown;
@@ -669,6 +669,11 @@ bool IsInvisible(char32_t c) {
          (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF;
 }
 
+// The accents a decomposed name writes after its letters.
+bool IsCombiningMark(char32_t c) {
+  return c >= 0x300 && c <= 0x36F;
+}
+
 // Whether valid UTF-8 reads like the accident of legacy bytes rather than
 // text: a block that no name is written in (Braille, the supplemental
 // mathematical operators, the miscellaneous arrows), a combining mark on
@@ -685,7 +690,7 @@ bool ReadsAsAccident(std::string_view utf8) {
       previous = c;
       continue;
     }
-    if (c >= 0x300 && c <= 0x36F) {
+    if (IsCombiningMark(c)) {
       if (EncodingModel::ScriptOf(previous) == 0) return true;  // a mark on nothing
       continue;
     }
@@ -697,7 +702,7 @@ bool ReadsAsAccident(std::string_view utf8) {
   int firstBlock = -1;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = Utf8::Next(utf8, pos);
-    if (c < 0x80 || IsInvisible(c) || (c >= 0x300 && c <= 0x36F)) continue;
+    if (c < 0x80 || IsInvisible(c) || IsCombiningMark(c)) continue;
     const int block = ublock_getCode(static_cast<UChar32>(c));
     if (firstBlock < 0) firstBlock = block;
     if (block != firstBlock) return true;

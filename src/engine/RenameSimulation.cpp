@@ -206,8 +206,6 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules, const Deco
       out.note = out.candidates != 0 ? NameNote::Ambiguous : NameNote::Undecodable;
       return false;
     }
-    out.note = NameNote::Decoded;
-    source = ws.decoded;
   } else if (decoding.chosenForName) {
     // Legacy bytes that happen to form UTF-8 (CP866's список reads ᯨ᮪),
     // decoded as the user chose for this name.
@@ -228,7 +226,7 @@ bool Simulate(std::string_view currentName, const ActiveRules& rules, const Deco
       out.decodedFrom = LegacyEncoding::DecodeMisreadUtf8(currentName, ws.decoded);
     }
   }
-  if (out.note == NameNote::None && out.decodedFrom != LegacyEncoding::Encoding::None) {
+  if (out.decodedFrom != LegacyEncoding::Encoding::None) {
     out.note = NameNote::Decoded;
     source = ws.decoded;
   }
